@@ -1,0 +1,38 @@
+// The monitor behind the VGA: what it shows and when. A change to a shown pixel, a DAC
+// entry or the scan-out geometry is pending until the next refresh shows it; an operation
+// that would change something already pending first waits for that refresh (HostAwaitRefresh),
+// so no visible state is ever lost. Both hosts present pictures from here.
+#pragma once
+
+#include <cstdint>
+
+// One refresh as the VGA scans it out: 400 scan lines, 320 pixels wide in the graphics
+// modes (each pixel row repeated for its scan lines), 720 in text mode (9x16 cells).
+struct Picture {
+    int Width = 320;
+    int Height = 400;
+    uint8_t Rgb[720 * 400 * 3];
+};
+
+// 6-bit DAC intensity to 8 bits, the one rule used everywhere: (c * 255 + 31) / 63.
+constexpr uint8_t DacTo8(uint8_t c) { return static_cast<uint8_t>((c * 255 + 31) / 63); }
+
+// Called by every stand-in entry point (port write, BIOS, window, run time) before it acts;
+// folds what drawing changed since the last call into the pending state, waiting for a
+// refresh first where it overwrote something still pending.
+void MonitorSettle();
+// Called by ReadKey; true when something changed that no refresh has shown yet.
+bool MonitorPending();
+// Called by the hosts at every refresh, after presenting MonitorPicture: all is shown now.
+void MonitorShown();
+// Called by the hosts; the picture the next refresh shows (the state as of the last settle).
+const Picture& MonitorPicture();
+// Called by recordings, screenshots and the window: PICTURE at 4:3 into WIDTH x HEIGHT RGB
+// (integer pre-scale, then linear filter to the final size).
+void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb);
+// Called by the hosts before a run.
+void MonitorReset();
+
+// The fixed size of recordings (--frames, --video) and of their trace digests.
+constexpr int RecordingWidth = 960;
+constexpr int RecordingHeight = 720;

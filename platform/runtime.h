@@ -1,0 +1,66 @@
+// The language run time the system was written against: files with a record size of one
+// byte, the heap, the text console and keyboard, the millisecond wait, and the stops.
+//
+// Every file and console operation returns an error number (0, or the host's errno, so 2
+// is "file not found") instead of stopping by itself; the caller tests it at once with
+// IoCheck, as the system does after every operation.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+// A file opened with a record size of 1: positions and counts are bytes.
+struct FileRec {
+    int Handle = -1;
+    std::string Name;
+    bool Traced = true; // false for the module player's own reads, which the trace leaves out
+};
+
+// Called by store visits and the module loader; opens NAME for reading. Returns 0 or errno.
+int FileOpen(FileRec& file, const std::string& name);
+// Called by store visits; moves to absolute byte POS (beyond the end is allowed). Returns 0 or errno.
+int FileSeek(FileRec& file, int32_t pos);
+// Called by store visits; reads up to COUNT bytes into BUFFER, *GOT = bytes delivered (a short
+// read is no error; bytes beyond GOT keep their old values). Returns 0 or errno.
+int FileRead(FileRec& file, void* buffer, uint32_t count, uint32_t* got);
+// Called by store visits; closes the file. Returns 0 or errno.
+int FileClose(FileRec& file);
+
+// The I/O-result test: when ERROR is not 0, writes "Runtime error NNN at SSSS:OOOO." on stderr
+// and ends the program with exit status ERROR. The place names the calling line.
+void IoCheck(int error, std::source_location where = std::source_location::current());
+// Ends the program with the run-time stop message for CODE at WHERE. Never returns.
+[[noreturn]] void RunError(int code, std::source_location where);
+
+// Called by the scenes; returns a block of exactly SIZE bytes from the bounded heap, or stops
+// the program with run-time error 203 when the heap has no room.
+void* HeapGet(uint32_t size, std::source_location where = std::source_location::current());
+// Called by the scenes; gives back a block obtained with HeapGet of the same SIZE.
+void HeapFree(void* block, uint32_t size);
+// Called by the hosts before the program starts; sets the heap arena to BYTES (default 589824).
+void HeapSetArena(uint32_t bytes);
+
+// Called by the program sequence; clears the text screen, cursor to the top left. Switches a
+// graphics display back to the 80x25 text mode first.
+void ConsoleClear();
+// Called by the program sequence; writes TEXT and a line break. Returns 0 or errno.
+int ConsoleWriteLine(const std::string& text);
+// Called by the program sequence; from now on Ctrl+C and Ctrl+Break are keys of code 3.
+void BreakOff();
+// Called by the dialogue and the text pages; waits for one key, no echo. A key without a
+// character is two reads: 0, then its scan code. Shows what the display has pending first.
+char ReadKey();
+// Called by the sequence, the fades and the scenes; returns after MS milliseconds.
+void Delay(uint16_t ms);
+// Ends the program with exit status CODE. Never returns.
+[[noreturn]] void Halt(int code);
+
+// Called by the hosts before a run; gives every run-time state its start value.
+void RunTimeReset();
+
+// What Halt throws: the hosts catch it around the program sequence, end the run cleanly
+// (trace, recordings, audio, window) and exit with STATUS.
+struct ProgramEnd {
+    int Status;
+};

@@ -1,0 +1,21 @@
+// The event trace of the headless host: one line per event, "T EVENT FIELDS", T the virtual
+// time in microseconds. Only the program's own actions are traced. Everything here is a
+// no-op until TraceOpen.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Called by the capture tool; starts writing the trace to PATH. Returns false when it cannot.
+bool TraceOpen(const std::string& path);
+// Called at the end of a run; flushes and closes.
+void TraceClose();
+// Called by the stand-ins; true while a trace is written.
+bool TraceEnabled();
+// Called by the stand-ins; writes "T EVENT" with T = HostMicros().
+void TraceEvent(const std::string& event);
+// Called before every wait, upload, key and mode event: "vram SHA256" of the 64 KiB linear
+// buffer followed by planes 0..3.
+void TraceVram();
+// Lower-case hex sha256 of SIZE bytes at DATA.
+std::string Sha256Hex(const void* data, size_t size);

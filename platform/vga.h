@@ -1,0 +1,71 @@
+// The VGA adapter and its video BIOS, as the system drives them: port writes to the
+// sequencer, Miscellaneous Output and CRTC, 64 KiB of CPU-visible video memory at A000:0000
+// seen either linearly (chain-4) or as four planes behind the map mask, the 256-entry 6-bit
+// DAC, the text buffer of mode 03h, and the BIOS mode set and DAC block load.
+//
+// Register reference (IBM VGA): sequencer 3C4h/3C5h (00h Reset, 02h Map Mask, 04h Memory
+// Mode: bit 3 chain-4); Miscellaneous Output write 3C2h; CRTC 3D4h/3D5h (09h Maximum Scan
+// Line: bits 0-4 row height - 1; 11h bit 7 protects 00h-07h; 14h bit 6 doubleword; 17h bit 6
+// byte mode). A word write to an index port puts the low byte in the index, the high byte
+// in the data port behind it.
+#pragma once
+
+#include <cstdint>
+
+struct VgaSequencer {
+    uint8_t Index = 0;
+    uint8_t Reset = 0x03;
+    uint8_t ClockingMode = 0x01;
+    uint8_t MapMask = 0x0F;
+    uint8_t CharacterMap = 0x00;
+    uint8_t MemoryMode = 0x0E; // bit 3 chain-4, bit 2 odd/even off, bit 1 extended memory
+};
+
+struct VgaCrtc {
+    uint8_t Index = 0;
+    uint8_t Registers[0x19] = {}; // 00h..18h
+};
+
+enum class VgaBiosMode : uint8_t { Text03h = 0x03, Graphics13h = 0x13 };
+
+struct VgaState {
+    VgaBiosMode Mode = VgaBiosMode::Text03h;
+    VgaSequencer Sequencer;
+    uint8_t MiscOutput = 0x67;
+    VgaCrtc Crtc;
+    uint8_t Dac[256 * 3] = {};   // R, G, B per entry, 6 bits each
+    uint8_t Linear[65536] = {};  // chain-4 view of A000:0000
+    uint8_t Planes[4][65536] = {};
+    uint16_t Text[80 * 25] = {}; // mode 03h: character | attribute << 8
+    int CursorRow = 0, CursorColumn = 0;
+};
+
+// The adapter. Drawing code writes memory only through the window procedures below.
+extern VgaState Vga;
+
+// Called by display code; out dx, al.
+void PortOutByte(uint16_t port, uint8_t value);
+// Called by display code; out dx, ax: low byte to PORT, high byte to PORT + 1.
+void PortOutWord(uint16_t port, uint16_t value);
+
+// Called by the video modes; int 10h AH=00h with AL=MODE (bit 7 clear): clears video memory
+// and the text buffer, sets every register and the DAC to the mode's standard values.
+void BiosSetMode(uint8_t mode);
+// Called by UploadPalette; int 10h AX=1012h: DAC entries START.. := COUNT R,G,B triples.
+// Entries past 255 are not sent.
+void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb);
+
+// Called by drawing code that writes the chain-4 window A000:FIRST..LAST (inclusive) directly;
+// returns the linear buffer. The range tells the monitor where to look for changes.
+uint8_t* LinearWindow(uint32_t first, uint32_t last);
+// Called by drawing code in the planar mode that writes bytes FIRST..LAST of the planes that
+// the map mask enables; returns the one enabled plane, or nullptr when the mask enables none
+// or several (write through VideoPoke then).
+uint8_t* PlaneWindow(uint32_t first, uint32_t last);
+// Called by drawing code; one CPU byte write at A000:OFFSET, routed as the memory mode says.
+void VideoPoke(uint16_t offset, uint8_t value);
+// Called by drawing code; one CPU word write at A000:OFFSET (low byte first).
+void VideoPokeWord(uint16_t offset, uint16_t value);
+
+// Called by the hosts before a run: the adapter as after power-on (mode 03h, empty screen).
+void VgaReset();
