@@ -38,6 +38,10 @@ void IoCheck(int error, std::source_location where = std::source_location::curre
 void* HeapGet(uint32_t size, std::source_location where = std::source_location::current());
 // Called by the scenes; gives back a block obtained with HeapGet of the same SIZE.
 void HeapFree(void* block, uint32_t size);
+// Called by the module player; a block from the same heap, or nullptr when there is no room
+// (no stop, not traced). Give it back with HeapTryFree.
+void* HeapTryGet(uint32_t size);
+void HeapTryFree(void* block, uint32_t size);
 // Called by the hosts before the program starts; sets the heap arena to BYTES (default 589824).
 void HeapSetArena(uint32_t bytes);
 
