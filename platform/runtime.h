@@ -50,6 +50,9 @@ void HeapSetArena(uint32_t bytes);
 void ConsoleClear();
 // Called by the program sequence; writes TEXT and a line break. Returns 0 or errno.
 int ConsoleWriteLine(const std::string& text);
+// Called by the program sequence when the music cannot start; writes TEXT and a line break
+// on the standard error of the host (not the console screen).
+void ErrorWriteLine(const std::string& text);
 // Called by the program sequence; from now on Ctrl+C and Ctrl+Break are keys of code 3.
 void BreakOff();
 // Called by the dialogue and the text pages; waits for one key, no echo. A key without a
