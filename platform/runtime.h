@@ -19,7 +19,8 @@ struct FileRec {
 
 // Called by store visits and the module loader; opens NAME for reading. Returns 0 or errno.
 int FileOpen(FileRec& file, const std::string& name);
-// Called by store visits; moves to absolute byte POS (beyond the end is allowed). Returns 0 or errno.
+// Called by store visits; moves to absolute byte POS (beyond the end is allowed). Returns 0 or
+// errno.
 int FileSeek(FileRec& file, int32_t pos);
 // Called by store visits; reads up to COUNT bytes into BUFFER, *GOT = bytes delivered (a short
 // read is no error; bytes beyond GOT keep their old values). Returns 0 or errno.
@@ -36,14 +37,20 @@ void IoCheck(int error, std::source_location where = std::source_location::curre
 // Called by the scenes; returns a block of exactly SIZE bytes from the bounded heap, or stops
 // the program with run-time error 203 when the heap has no room.
 void* HeapGet(uint32_t size, std::source_location where = std::source_location::current());
-// Called by the scenes; gives back a block obtained with HeapGet of the same SIZE.
-void HeapFree(void* block, uint32_t size);
+// Called by the scenes; gives back a block obtained with HeapGet of the same SIZE. Anything
+// else stops the program with run-time error 204 (invalid pointer operation).
+void HeapFree(void* block, uint32_t size,
+              std::source_location where = std::source_location::current());
 // Called by the module player; a block from the same heap, or nullptr when there is no room
 // (no stop, not traced). Give it back with HeapTryFree.
 void* HeapTryGet(uint32_t size);
 void HeapTryFree(void* block, uint32_t size);
 // Called by the hosts before the program starts; sets the heap arena to BYTES (default 589824).
 void HeapSetArena(uint32_t bytes);
+// The arena that RunTimeReset sets up, and the byte a new block is filled with (a DOS block
+// holds whatever was there; a fixed byte keeps runs alike).
+constexpr uint32_t HeapDefaultArena = 589824;
+constexpr uint8_t HeapFillByte = 0x00;
 
 // Called by the program sequence; clears the text screen, cursor to the top left. Switches a
 // graphics display back to the 80x25 text mode first.

@@ -1,0 +1,45 @@
+// The headless, deterministic host: a virtual clock in microseconds from 0, the refreshes of
+// the VGA's 400-line timing on it, keys from a script, console lines to a file descriptor,
+// and recordings of what every refresh shows. The capture tool and the tests drive it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HeadlessOptions {
+    std::vector<uint16_t> Keys; // BIOS codes (scan << 8 | character), in reading order
+    bool FrameDigests = false;  // digest every refreshed picture even without a trace
+    std::string FramesDir;      // PNG of every refresh as DIR/000001.png, ... ("" = none)
+    std::string VideoPath;      // video of the pictures, encoded by ffmpeg ("" = none)
+    std::string VideoAudio;     // WAV muxed into the video when the run ends ("" = none)
+    int EchoFd = 1;             // where console lines are echoed; -1 drops them
+};
+
+// Called by the tool and the tests before a run; clock and refresh count to 0, keys and
+// recordings as OPTIONS say. Returns false (with a message on stderr) when a recording
+// cannot be started.
+bool HeadlessReset(const HeadlessOptions& options = {});
+// Called by the tool at the end of a run; finishes the recordings. Returns false (with a
+// message on stderr) when one of them could not be written.
+bool HeadlessFinish();
+
+// Reads a key script: comma-separated tokens, a printable character for itself or a key
+// name (esc, enter, space, tab, backspace, comma, ctrl+c, ctrl+break, f1..f12, up, down,
+// left, right, home, end, pgup, pgdn, ins, del), each optionally followed by *N to repeat
+// it N times. Returns false and sets ERROR for a bad script.
+bool ParseKeyScript(const std::string& spec, std::vector<uint16_t>& keys, std::string& error);
+// Replaces the keys still to be read.
+void HeadlessSetKeys(const std::vector<uint16_t>& keys);
+// The number of scripted keys not read yet.
+size_t HeadlessKeysLeft();
+
+// Time of refresh tick N (N = 1, 2, ...): floor(N * 800 * 449 / 25.175 MHz) in microseconds.
+constexpr uint64_t RefreshTickMicros(uint64_t n) {
+    return n * 14368000 / 1007;
+}
+// The refreshes so far (the frame number of the last one).
+uint64_t HeadlessRefreshCount();
+// The sha256 of the last refreshed picture at 960x720 RGB, as the trace and the PNGs have it;
+// "" until a refresh computed one (with a trace, frames, video or FrameDigests).
+std::string HeadlessFrameDigest();

@@ -1,0 +1,89 @@
+// The event trace: one line per event, flushed line by line so that a run that dies still
+// leaves every event up to its end.
+#include "platform/trace.h"
+
+#include <cstdio>
+#include <cstring>
+#include <openssl/evp.h>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/vga.h"
+
+namespace {
+
+FILE* TraceFile = nullptr;
+
+// The video memory of the last vram event and its digest: most events between two waits
+// leave memory alone, and comparing is far cheaper than hashing 320 KiB again.
+std::vector<uint8_t> LastVram;
+std::string LastVramDigest;
+
+constexpr size_t VramBytes = sizeof(Vga.Linear) + sizeof(Vga.Planes);
+
+std::string Hex(const unsigned char* bytes, unsigned size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out(size * 2, '0');
+    for (unsigned i = 0; i < size; ++i) {
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+} // namespace
+
+bool TraceOpen(const std::string& path) {
+    TraceClose();
+    TraceFile = std::fopen(path.c_str(), "w");
+    if (!TraceFile) {
+        return false;
+    }
+    std::setvbuf(TraceFile, nullptr, _IOLBF, 1 << 16);
+    LastVram.clear();
+    LastVramDigest.clear();
+    return true;
+}
+
+void TraceClose() {
+    if (TraceFile) {
+        std::fclose(TraceFile);
+        TraceFile = nullptr;
+    }
+}
+
+bool TraceEnabled() {
+    return TraceFile != nullptr;
+}
+
+void TraceEvent(const std::string& event) {
+    if (!TraceFile) {
+        return;
+    }
+    std::fprintf(TraceFile, "%llu %s\n", static_cast<unsigned long long>(HostMicros()),
+                 event.c_str());
+}
+
+void TraceVram() {
+    if (!TraceFile) {
+        return;
+    }
+    bool same =
+        LastVram.size() == VramBytes &&
+        std::memcmp(LastVram.data(), Vga.Linear, sizeof(Vga.Linear)) == 0 &&
+        std::memcmp(LastVram.data() + sizeof(Vga.Linear), Vga.Planes, sizeof(Vga.Planes)) == 0;
+    if (!same) {
+        LastVram.resize(VramBytes);
+        std::memcpy(LastVram.data(), Vga.Linear, sizeof(Vga.Linear));
+        std::memcpy(LastVram.data() + sizeof(Vga.Linear), Vga.Planes, sizeof(Vga.Planes));
+        LastVramDigest = Sha256Hex(LastVram.data(), LastVram.size());
+    }
+    TraceEvent("vram " + LastVramDigest);
+}
+
+std::string Sha256Hex(const void* data, size_t size) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr);
+    return Hex(digest, length);
+}
