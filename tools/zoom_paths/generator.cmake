@@ -1,0 +1,4 @@
+# The zoom paths (resource 5): 990 rectangles built from the pinned steps in data/paths.txt.
+tovra_generator(zoom_paths ${GEN_DIR}/res5_paths.bin
+    ARGS ${CMAKE_SOURCE_DIR}/data/paths.txt
+    DEPENDS ${CMAKE_SOURCE_DIR}/data/paths.txt)
