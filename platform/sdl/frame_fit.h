@@ -1,0 +1,14 @@
+// Where the 4:3 picture goes in a window of any size, and how it is enlarged: whole-number
+// nearest pre-scale first, then one linear stage, so pixels stay sharp at every size.
+#pragma once
+
+struct FitRect {
+    int X, Y, W, H;
+};
+
+// The whole-number pre-scale of one axis: the smallest factor that makes SOURCE at least
+// TARGET, so that the linear stage only ever shrinks (by less than half) and every edge
+// blends over at most one pixel. At least 1.
+int PrescaleFactor(int source, int target);
+// The largest 4:3 rectangle centred in a WIDTH x HEIGHT area; the rest is the black letterbox.
+FitRect FitFourThree(int width, int height);
