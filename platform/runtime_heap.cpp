@@ -1,5 +1,6 @@
 // The heap: one bounded arena with a first-fit allocator in 8-byte units whose frees merge
 // with their free neighbours, so that fragmentation and "no room" come out as on the DOS heap.
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -67,9 +68,9 @@ void* Take(uint32_t size) {
 // Gives back the block at BLOCK of SIZE bytes; false when no such block is in use.
 bool Give(void* block, uint32_t size) {
     EnsureArena();
-    uint8_t* at = static_cast<uint8_t*>(block);
-    uint8_t* base = Heap.Memory.get();
-    if (!at || at < base || at >= base + Heap.Size) {
+    uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    uintptr_t base = reinterpret_cast<uintptr_t>(Heap.Memory.get());
+    if (!block || at < base || at >= base + Heap.Size) {
         return false;
     }
     uint32_t offset = static_cast<uint32_t>(at - base);

@@ -27,7 +27,7 @@ const char* const Usage =
     "for music, tovra.mod). SPEC: comma-separated keys, e.g. \"y,5,space*5,esc\" (default).\n";
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "tovrainv-capture: %s\n%s", message.c_str(), Usage);
+    std::fprintf(stderr, "tovrainv-capture: %s (--help lists the options)\n", message.c_str());
     return BadUsage;
 }
 
