@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# The program as a user meets it: tovrainv.exe in a virtual X server, keys typed with
+# xdotool, the window read back with xwd. Each state the user waits at (the dialogue, the
+# title zoom, a text page, the closing line) must show what the headless host recorded for
+# the same keys, compared at 160x120 grey so scaling and filtering do not matter. A second
+# run answers yes, plays the module into SDL's disk audio driver and checks it is not silent.
+#
+#   window_e2e.sh BUILD_DIR SHOT_COMPARE
+#
+# Exit 0 pass, 1 fail, 77 skipped (no Xvfb, xdotool or xwd). The window shots stay in
+# BUILD_DIR/e2e/ as e2e-*.png.
+set -u
+
+build=$(cd "$1" && pwd)
+compare=$2
+work=$build/e2e
+for tool in Xvfb xdotool xwd; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+for f in tovrainv.exe tovrainv-capture tovra.mod; do
+    [ -e "$build/$f" ] || { echo "FAIL: $build/$f is missing"; exit 1; }
+done
+rm -rf "$work"
+mkdir -p "$work"
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# --- the X server: a free display chosen by Xvfb itself ---------------------------------
+xvfb_pid=
+program_pid=
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+echo "X server on $DISPLAY"
+
+# --- the headless reference of a key script ------------------------------------------------
+# reference NAME KEYS: frames and trace of the capture tool for KEYS in $work/NAME/.
+reference() {
+    local name=$1 keys=$2
+    mkdir -p "$work/$name/frames"
+    (cd "$build" && ./tovrainv-capture --keys "$keys" --frames "$work/$name/frames" \
+        --trace "$work/$name/trace" >"$work/$name/capture.out" 2>&1)
+    local status=$?
+    [ $status -eq 0 ] || fail "$name: the capture tool ended with status $status"
+}
+# frame_at_key NAME K: number of the frame on screen when key read K (1-based) began.
+frame_at_key() {
+    awk -v k="$2" '$2 == "refresh" { last = $3 } $2 == "key" { if (++n == k) { print last; exit } }' \
+        "$work/$1/trace"
+}
+# frame_at_wait NAME MS: the frame on screen when the first wait of MS began.
+frame_at_wait() {
+    awk -v ms="$2" '$2 == "refresh" { last = $3 } $2 == "wait" && $3 == ms { print last; exit }' \
+        "$work/$1/trace"
+}
+last_frame() {
+    awk '$2 == "refresh" { last = $3 } END { print last }' "$work/$1/trace"
+}
+# frames_between NAME FROM TO: frame numbers FROM..TO as PNG paths.
+frame_file() {
+    printf '%s/%s/frames/%06d.png' "$work" "$1" "$2"
+}
+# thumbs OUT NAME FRAME...: thumbnails of those frames of run NAME.
+thumbs() {
+    local out=$1 name=$2
+    shift 2
+    local files=()
+    for n in "$@"; do
+        files+=("$(frame_file "$name" "$n")")
+    done
+    "$compare" thumbs "$out" "${files[@]}" || fail "thumbnails for $out"
+}
+
+# --- the window ----------------------------------------------------------------------------
+window=
+start_program() {
+    local name=$1
+    shift
+    (cd "$build" && exec env "$@" ./tovrainv.exe >"$work/$name.stdout" 2>"$work/$name.stderr") &
+    program_pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^tovrainv$' 2>/dev/null | head -n1)
+    if [ -z "$window" ]; then
+        fail "$name: no window appeared"
+        cat "$work/$name.stderr"
+        return 1
+    fi
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    return 0
+}
+press() {
+    xdotool windowfocus "$window" 2>/dev/null
+    xdotool key --delay 30 "$@"
+}
+# await SHOTNAME SECONDS MAXDIST MINCONTRAST WANT [NOT]: polls the window until it shows a
+# picture of WANT (see shot_compare); keeps the matching shot as e2e-SHOTNAME.png.
+await() {
+    local shot=$1 seconds=$2 maxdist=$3 contrast=$4 want=$5 avoid=${6:-}
+    local deadline=$((SECONDS + seconds)) result=""
+    while [ $SECONDS -lt $deadline ]; do
+        if xwd -silent -id "$window" -out "$work/$shot.xwd" 2>/dev/null; then
+            result=$("$compare" match "$work/$shot.xwd" "$maxdist" "$contrast" "$want" $avoid)
+            if [ $? -eq 0 ]; then
+                "$compare" topng "$work/$shot.xwd" "$work/e2e-$shot.png"
+                rm -f "$work/$shot.xwd"
+                echo "$shot: $result"
+                return 0
+            fi
+        fi
+        sleep 0.15
+    done
+    fail "$shot: the window never showed it within ${seconds}s (last: $result)"
+    [ -e "$work/$shot.xwd" ] && "$compare" topng "$work/$shot.xwd" "$work/e2e-$shot-last.png"
+    return 1
+}
+# finish NAME: the program must end by itself with status 0 (it holds the last picture up to
+# three seconds, so a key ends it at once).
+finish() {
+    local name=$1
+    press space
+    for _ in $(seq 100); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$program_pid" 2>/dev/null; then
+        fail "$name: the program did not end"
+        kill "$program_pid"
+    fi
+    wait "$program_pid"
+    local status=$?
+    program_pid=
+    [ $status -eq 0 ] || fail "$name: exit status $status"
+}
+cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$program_pid/stat" 2>/dev/null || echo 0
+}
+
+# --- run 1: no music; the dialogue, the title, two pages, the closing line ------------------
+reference quiet "n,space,esc"
+dialogue=$(frame_at_key quiet 1)
+page1=$(frame_at_key quiet 2)
+page2=$(frame_at_key quiet 3)
+reveal=$(frame_at_wait quiet 2500)
+closing=$(last_frame quiet)
+# The title zoom: every frame between the key and the picture reveal's still.
+title_first=$((dialogue + 1))
+title_last=$(awk '$2 == "refresh" { last = $3 } $2 == "mode" { if (++n == 2) { print last; exit } }' \
+    "$work/quiet/trace")
+echo "reference frames: dialogue $dialogue, title $title_first..$title_last, reveal $reveal," \
+    "page 1 $page1, page 2 $page2, closing $closing"
+thumbs "$work/dialogue.t" quiet "$dialogue"
+thumbs "$work/closing.t" quiet "$closing"
+thumbs "$work/page1.t" quiet "$page1"
+thumbs "$work/page2.t" quiet "$page2"
+thumbs "$work/reveal.t" quiet "$reveal"
+thumbs "$work/title.t" quiet $(seq "$title_first" "$title_last")
+
+if start_program quiet SDL_AUDIODRIVER=dummy; then
+    await dialogue 15 6 1 "$work/dialogue.t" "$work/closing.t"
+    press n
+    # A zoom step is up for a refresh or two: any title frame that has a sprite on it counts.
+    await title 30 6 6 "$work/title.t"
+    await reveal 40 6 6 "$work/reveal.t" "$work/page1.t"
+    await page1 60 6 3 "$work/page1.t" "$work/page2.t"
+    # Waiting on a page costs next to nothing: the process's CPU over five seconds.
+    before=$(cpu_ticks)
+    sleep 5
+    after=$(cpu_ticks)
+    echo "cpu while waiting on a page: $(( (after - before) * 100 / $(getconf CLK_TCK) / 5 ))% of one core"
+    press space
+    await page2 30 6 3 "$work/page2.t" "$work/page1.t"
+    press Escape
+    await closing 30 6 1 "$work/closing.t" "$work/dialogue.t"
+    finish quiet
+    grep -qxF "Party Invitation by Brastel." "$work/quiet.stdout" || fail "quiet: no title line on stdout"
+    tail -n1 "$work/quiet.stdout" | grep -qxF 'Really sorry about the GUS player.I couldn`t finish it. <:-(' ||
+        fail "quiet: the closing line is not the last line on stdout"
+fi
+
+# --- run 2: music through the disk audio driver ----------------------------------------------
+reference music "y,5,esc"
+menu=$(frame_at_key music 2)
+mpage1=$(frame_at_key music 3)
+mclosing=$(last_frame music)
+thumbs "$work/menu.t" music "$menu"
+thumbs "$work/mdialogue.t" music "$(frame_at_key music 1)"
+thumbs "$work/mpage1.t" music "$mpage1"
+thumbs "$work/mclosing.t" music "$mclosing"
+
+if start_program music SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw"; then
+    start_ticks=$(cpu_ticks)
+    start_time=$(date +%s.%N)
+    await music-dialogue 15 6 1 "$work/mdialogue.t" "$work/menu.t"
+    press y
+    await menu 15 6 1 "$work/menu.t" "$work/mdialogue.t"
+    press 5
+    await music-page1 60 6 3 "$work/mpage1.t"
+    press Escape
+    await music-closing 40 6 1 "$work/mclosing.t" "$work/mdialogue.t"
+    end_ticks=$(cpu_ticks)
+    end_time=$(date +%s.%N)
+    echo "cpu over the show with music: $(awk -v t="$((end_ticks - start_ticks))" -v hz="$(getconf CLK_TCK)" \
+        -v a="$start_time" -v b="$end_time" 'BEGIN { printf "%.1f", 100 * t / hz / (b - a) }')% of one core"
+    finish music
+    # 22 kHz 16-bit stereo as the player opened it; a module that plays has peaks far above this.
+    "$compare" pcm "$work/music.raw" 2000 || fail "music: the disk audio file is silent"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "window end-to-end: all states matched"
+exit 0
