@@ -15,12 +15,19 @@ struct Picture {
 };
 
 // 6-bit DAC intensity to 8 bits, the one rule used everywhere: (c * 255 + 31) / 63.
-constexpr uint8_t DacTo8(uint8_t c) { return static_cast<uint8_t>((c * 255 + 31) / 63); }
+constexpr uint8_t DacTo8(uint8_t c) {
+    return static_cast<uint8_t>((c * 255 + 31) / 63);
+}
 
 // Called by every stand-in entry point (port write, BIOS, window, run time) before it acts;
 // folds what drawing changed since the last call into the pending state, waiting for a
 // refresh first where it overwrote something still pending.
 void MonitorSettle();
+// Called by the VGA stand-in right after its settle, before it writes video memory or hands
+// it out: bytes FIRST..LAST of the linear buffer (PLANES false) or of all four planes (true)
+// may change before the next settle. Video memory is looked at only where watched; the DAC,
+// the registers and the text buffer are compared whole at every settle.
+void MonitorWatch(bool planes, uint32_t first, uint32_t last);
 // Called by ReadKey; true when something changed that no refresh has shown yet.
 bool MonitorPending();
 // Called by the hosts at every refresh, after presenting MonitorPicture: all is shown now.

@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config clang-format
     libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libssl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libpixman-1-dev
-    kbd fonts-dejavu-core
+    kbd console-data fonts-dejavu-core
     xvfb xdotool x11-apps ffmpeg sox
 )
 missing=()

@@ -1,0 +1,148 @@
+// Scaling a refresh to the 4:3 frame of a window, recording or screenshot. The picture is
+// first enlarged by whole factors (each pixel an exact block, so edges stay sharp), then
+// filtered linearly to the final size. Everything is integer arithmetic with 8-bit weights,
+// so the same picture gives the same frame on every machine.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/monitor.h"
+
+namespace {
+
+// For every output position along one axis: the two source pixels of the original picture
+// and the weight of the second, 0..255.
+struct Axis {
+    std::vector<int> First, Second;
+    std::vector<int> Weight;
+};
+
+// POSITIONS outputs from SOURCE pixels enlarged FACTOR times; pixel centres map onto pixel
+// centres.
+Axis MakeAxis(int source, int factor, int positions) {
+    Axis axis;
+    axis.First.resize(positions);
+    axis.Second.resize(positions);
+    axis.Weight.resize(positions);
+    const int64_t enlarged = static_cast<int64_t>(source) * factor;
+    for (int d = 0; d < positions; ++d) {
+        // Position of output centre d in the enlarged picture, in 1/256 pixels, less half a
+        // pixel: (d + 1/2) * enlarged / positions - 1/2.
+        int64_t at = ((2 * d + 1) * enlarged * 256) / (2 * static_cast<int64_t>(positions)) - 128;
+        at = std::max<int64_t>(at, 0);
+        int64_t i0 = at >> 8, fraction = at & 255;
+        if (i0 >= enlarged - 1) {
+            i0 = enlarged - 1;
+            fraction = 0;
+        }
+        int64_t i1 = fraction ? i0 + 1 : i0;
+        axis.First[d] = static_cast<int>(i0 / factor);
+        axis.Second[d] = static_cast<int>(i1 / factor);
+        axis.Weight[d] = axis.First[d] == axis.Second[d] ? 0 : static_cast<int>(fraction);
+    }
+    return axis;
+}
+
+struct Tables {
+    int PictureWidth, PictureHeight, Width, Height;
+    Axis Columns, Rows;
+};
+
+std::mutex TablesLock;
+std::vector<std::shared_ptr<const Tables>> TableCache; // the most recent first
+
+std::shared_ptr<const Tables> TablesFor(int pw, int ph, int w, int h) {
+    std::lock_guard<std::mutex> lock(TablesLock);
+    for (size_t i = 0; i < TableCache.size(); ++i) {
+        const Tables& t = *TableCache[i];
+        if (t.PictureWidth == pw && t.PictureHeight == ph && t.Width == w && t.Height == h) {
+            std::rotate(TableCache.begin(), TableCache.begin() + i, TableCache.begin() + i + 1);
+            return TableCache.front();
+        }
+    }
+    auto t = std::make_shared<Tables>();
+    t->PictureWidth = pw;
+    t->PictureHeight = ph;
+    t->Width = w;
+    t->Height = h;
+    // The largest whole factors that do not pass the target, then the filter for the rest.
+    t->Columns = MakeAxis(pw, std::max(1, w / pw), w);
+    t->Rows = MakeAxis(ph, std::max(1, h / ph), h);
+    TableCache.insert(TableCache.begin(), t);
+    if (TableCache.size() > 8) {
+        TableCache.pop_back();
+    }
+    return t;
+}
+
+uint8_t Mix(int a, int b, int weight) {
+    return static_cast<uint8_t>((a * (256 - weight) + b * weight + 128) >> 8);
+}
+
+// Source row Y of the picture filtered across to the output width.
+void FilterRow(const Picture& picture, const Axis& columns, int y, uint8_t* out) {
+    const uint8_t* row = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
+    const size_t n = columns.First.size();
+    for (size_t x = 0; x < n; ++x) {
+        const uint8_t* a = row + columns.First[x] * 3;
+        const uint8_t* b = row + columns.Second[x] * 3;
+        int w = columns.Weight[x];
+        out[3 * x] = Mix(a[0], b[0], w);
+        out[3 * x + 1] = Mix(a[1], b[1], w);
+        out[3 * x + 2] = Mix(a[2], b[2], w);
+    }
+}
+
+} // namespace
+
+void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    // The largest 4:3 area that fits, centred; black bars around it.
+    int w = width, h = height;
+    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
+        w = static_cast<int>(static_cast<int64_t>(height) * 4 / 3);
+    } else {
+        h = static_cast<int>(static_cast<int64_t>(width) * 3 / 4);
+    }
+    const int left = (width - w) / 2, top = (height - h) / 2;
+    const size_t stride = static_cast<size_t>(width) * 3;
+    if (w != width || h != height) {
+        std::memset(rgb, 0, stride * height);
+    }
+    if (w <= 0 || h <= 0 || picture.Width <= 0 || picture.Height <= 0) {
+        return;
+    }
+    std::shared_ptr<const Tables> t = TablesFor(picture.Width, picture.Height, w, h);
+    // Two filtered source rows at a time; output rows walk down the source in order, so
+    // each source row is filtered across once.
+    std::vector<uint8_t> upper(static_cast<size_t>(w) * 3), lower(upper.size());
+    int upperRow = -1, lowerRow = -1;
+    for (int y = 0; y < h; ++y) {
+        int first = t->Rows.First[y], second = t->Rows.Second[y], weight = t->Rows.Weight[y];
+        if (first != upperRow) {
+            if (first == lowerRow) {
+                std::swap(upper, lower);
+                std::swap(upperRow, lowerRow);
+            } else {
+                FilterRow(picture, t->Columns, first, upper.data());
+                upperRow = first;
+            }
+        }
+        uint8_t* out = rgb + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
+        if (weight == 0) {
+            std::memcpy(out, upper.data(), upper.size());
+            continue;
+        }
+        if (second != lowerRow) {
+            FilterRow(picture, t->Columns, second, lower.data());
+            lowerRow = second;
+        }
+        for (size_t i = 0; i < upper.size(); ++i) {
+            out[i] = Mix(upper[i], lower[i], weight);
+        }
+    }
+}

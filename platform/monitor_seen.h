@@ -1,0 +1,42 @@
+// Inside the monitor: the copy of everything that determines the picture, as of the last
+// settle, and how the scan-out reads it. Shared by the monitor's own files only.
+#pragma once
+
+#include <cstdint>
+
+// How the CRTC scans video memory out, derived from the registers.
+struct ScanGeometry {
+    enum Kind : uint8_t { Text, Linear, Planar } View = Text;
+    int RowHeight = 16; // scan lines per pixel row (graphics) or per character row (text)
+    int RowBytes = 80;  // distance of two rows in the view's memory (graphics)
+
+    bool operator==(const ScanGeometry&) const = default;
+    // Bytes of one displayed row: 320 pixels, one byte each linear, a quarter per plane planar.
+    int RowWidth() const { return View == Linear ? 320 : 80; }
+    int Rows() const { return (400 + RowHeight - 1) / RowHeight; }
+    // True when byte OFFSET of the view's memory is on screen.
+    bool Shows(uint32_t offset) const;
+};
+
+struct SeenState {
+    ScanGeometry Geometry;
+    uint8_t Dac[256 * 3];
+    uint8_t Linear[65536];
+    uint8_t Planes[4][65536];
+    uint16_t Text[80 * 25];
+    int CursorRow, CursorColumn;
+    uint8_t CursorStart, CursorEnd; // CRTC 0Ah (bit 5: cursor off) and 0Bh
+};
+
+extern SeenState Seen;
+// Refreshes shown since the reset: the blink clock of the text cursor and blinking text.
+extern uint64_t ShownCount;
+// Set whenever the seen state changes; the picture is rendered again on the next request.
+extern bool PictureStale;
+
+// The geometry the registers select now.
+ScanGeometry CurrentGeometry();
+
+// The attribute controller's palette registers as the BIOS loads them for the text mode:
+// text colour i is drawn with DAC entry TextColourEntry[i].
+extern const uint8_t TextColourEntry[16];

@@ -1,0 +1,341 @@
+// The VGA adapter and its video BIOS: the registers the program writes through its ports,
+// video memory behind the memory mode and the map mask, the DAC, and the two BIOS services.
+// Every entry point first settles the monitor, so that what the previous operation drew is
+// accounted for before this one changes anything.
+#include "platform/vga.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/monitor.h"
+#include "platform/trace.h"
+
+VgaState Vga;
+
+namespace {
+
+// Standard register values of the two BIOS modes (IBM VGA register tables: sequencer 00h..04h,
+// Miscellaneous Output, CRTC 00h..18h).
+struct ModeRegisters {
+    uint8_t Sequencer[5];
+    uint8_t MiscOutput;
+    uint8_t Crtc[0x19];
+};
+
+// Mode 13h: 320x200, 256 colours, chain-4; 400 scan lines, two per pixel row.
+constexpr ModeRegisters Mode13Registers = {
+    {0x03, 0x01, 0x0F, 0x00, 0x0E}, 0x63, {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
+                                           0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                           0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF}};
+
+// Mode 03h: 80x25 colour text in 9x16 cells, underline cursor on lines 13 and 14.
+constexpr ModeRegisters Mode03Registers = {
+    {0x03, 0x00, 0x03, 0x00, 0x02}, 0x67, {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00,
+                                           0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                           0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF}};
+
+constexpr uint16_t BlankTextCell = 0x0720; // space, light grey on black
+constexpr uint8_t CrtcProtectBit = 0x80;   // CRTC 11h bit 7
+constexpr uint8_t LineCompareBit8 = 0x10;  // CRTC 07h bit 4, writable even when protected
+
+// The 64 colours of the EGA palette: bits 0..2 blue, green, red at two thirds of full
+// intensity, bits 3..5 the same at one third.
+void EgaColour(int c, uint8_t* rgb) {
+    rgb[0] = static_cast<uint8_t>(((c >> 2) & 1) * 0x2A + ((c >> 5) & 1) * 0x15);
+    rgb[1] = static_cast<uint8_t>(((c >> 1) & 1) * 0x2A + ((c >> 4) & 1) * 0x15);
+    rgb[2] = static_cast<uint8_t>((c & 1) * 0x2A + ((c >> 3) & 1) * 0x15);
+}
+
+// The attribute controller's default palette registers of the colour modes: CGA colour i is
+// EGA colour AttributeDefaults[i] (6 is brown, not dark yellow; 8..15 the bright set).
+constexpr uint8_t AttributeDefaults[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                           0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+// One brightness level of the hue ramps: the full component value and the floor of each of
+// the three saturations (high, medium, low).
+struct HueLevel {
+    int Max;
+    int Floor[3];
+};
+constexpr HueLevel HueLevels[3] = {{63, {0, 31, 45}}, {28, {0, 14, 20}}, {16, {0, 8, 11}}};
+
+// 24 hues around the colour circle, blue, magenta, red, yellow, green, cyan and back; one
+// component moves in four steps between FLOOR and MAX on each of the six legs.
+void HueRamp(int floor, int max, uint8_t* rgb) {
+    auto step = [&](int k) { return static_cast<uint8_t>(floor + ((max - floor) * k + 2) / 4); };
+    const uint8_t lo = static_cast<uint8_t>(floor), hi = static_cast<uint8_t>(max);
+    for (int leg = 0; leg < 6; ++leg) {
+        for (int k = 0; k < 4; ++k, rgb += 3) {
+            uint8_t up = step(k), down = step(4 - k);
+            const uint8_t legs[6][3] = {{up, lo, hi},   {hi, lo, down}, {hi, up, lo},
+                                        {down, hi, lo}, {lo, hi, up},   {lo, down, hi}};
+            std::memcpy(rgb, legs[leg], 3);
+        }
+    }
+}
+
+// Mode 13h's default DAC: the 16 CGA colours, 16 greys from black to white, nine hue ramps
+// (three brightness levels by three saturations), eight blacks.
+void LoadGraphicsDac(uint8_t* dac) {
+    std::memset(dac, 0, 256 * 3);
+    for (int i = 0; i < 16; ++i) {
+        EgaColour(AttributeDefaults[i], dac + 3 * i);
+    }
+    for (int i = 0; i < 16; ++i) {
+        // Steps widen towards white, as the eye sees them evenly.
+        uint8_t grey = static_cast<uint8_t>((i * (i + 30) * 63 + 337) / 675);
+        std::memset(dac + 3 * (16 + i), grey, 3);
+    }
+    uint8_t* ramp = dac + 3 * 32;
+    for (const HueLevel& level : HueLevels) {
+        for (int floor : level.Floor) {
+            HueRamp(floor, level.Max, ramp);
+            ramp += 24 * 3;
+        }
+    }
+}
+
+// Mode 03h's default DAC: the 64 EGA colours in entries 0..63; the text colours reach them
+// through the attribute palette. The rest stays black.
+void LoadTextDac(uint8_t* dac) {
+    std::memset(dac, 0, 256 * 3);
+    for (int c = 0; c < 64; ++c) {
+        EgaColour(c, dac + 3 * c);
+    }
+}
+
+void LoadRegisters(const ModeRegisters& r) {
+    VgaSequencer& s = Vga.Sequencer;
+    s.Reset = r.Sequencer[0];
+    s.ClockingMode = r.Sequencer[1];
+    s.MapMask = r.Sequencer[2];
+    s.CharacterMap = r.Sequencer[3];
+    s.MemoryMode = r.Sequencer[4];
+    Vga.MiscOutput = r.MiscOutput;
+    std::memcpy(Vga.Crtc.Registers, r.Crtc, sizeof r.Crtc);
+}
+
+// The mode set without its trace and without settling: what the BIOS does internally.
+void SetModeQuietly(uint8_t mode) {
+    bool clear = (mode & 0x80) == 0;
+    mode &= 0x7F;
+    if (mode != 0x13 && mode != 0x03) {
+        return; // no other mode is supported; the BIOS leaves the adapter as it was
+    }
+    if (clear) {
+        std::memset(Vga.Linear, 0, sizeof Vga.Linear);
+        std::memset(Vga.Planes, 0, sizeof Vga.Planes);
+        for (uint16_t& cell : Vga.Text) {
+            cell = BlankTextCell;
+        }
+    }
+    if (mode == 0x13) {
+        Vga.Mode = VgaBiosMode::Graphics13h;
+        LoadRegisters(Mode13Registers);
+        LoadGraphicsDac(Vga.Dac);
+    } else {
+        Vga.Mode = VgaBiosMode::Text03h;
+        LoadRegisters(Mode03Registers);
+        LoadTextDac(Vga.Dac);
+        Vga.CursorRow = 0;
+        Vga.CursorColumn = 0;
+    }
+}
+
+void WriteSequencer(uint8_t value) {
+    VgaSequencer& s = Vga.Sequencer;
+    switch (s.Index) {
+    case 0x00:
+        s.Reset = value;
+        break;
+    case 0x01:
+        s.ClockingMode = value;
+        break;
+    case 0x02:
+        s.MapMask = value & 0x0F;
+        break;
+    case 0x03:
+        s.CharacterMap = value;
+        break;
+    case 0x04:
+        s.MemoryMode = value;
+        break;
+    default:
+        break; // no register there
+    }
+}
+
+void WriteCrtc(uint8_t value) {
+    uint8_t index = Vga.Crtc.Index;
+    if (index >= sizeof Vga.Crtc.Registers) {
+        return;
+    }
+    uint8_t& reg = Vga.Crtc.Registers[index];
+    if (index <= 0x07 && (Vga.Crtc.Registers[0x11] & CrtcProtectBit)) {
+        // The protection covers the horizontal timing and the vertical totals; the line
+        // compare bit in the overflow register stays writable.
+        if (index == 0x07) {
+            reg = static_cast<uint8_t>((reg & ~LineCompareBit8) | (value & LineCompareBit8));
+        }
+        return;
+    }
+    reg = value;
+}
+
+// One byte arriving at PORT. The CRTC answers at 3D4h/3D5h while Miscellaneous Output bit 0
+// selects the colour addresses, at 3B4h/3B5h otherwise.
+void WritePort(uint16_t port, uint8_t value) {
+    uint16_t crtc = (Vga.MiscOutput & 0x01) ? 0x3D4 : 0x3B4;
+    if (port == 0x3C4) {
+        Vga.Sequencer.Index = value;
+    } else if (port == 0x3C5) {
+        WriteSequencer(value);
+    } else if (port == 0x3C2) {
+        Vga.MiscOutput = value;
+    } else if (port == crtc) {
+        Vga.Crtc.Index = value;
+    } else if (port == crtc + 1) {
+        WriteCrtc(value);
+    }
+}
+
+bool Chained() {
+    return (Vga.Sequencer.MemoryMode & 0x08) != 0;
+}
+
+void StoreByte(uint16_t offset, uint8_t value) {
+    if (Chained()) {
+        Vga.Linear[offset] = value;
+        return;
+    }
+    for (int p = 0; p < 4; ++p) {
+        if (Vga.Sequencer.MapMask & (1 << p)) {
+            Vga.Planes[p][offset] = value;
+        }
+    }
+}
+
+void TraceOut(uint16_t port, unsigned value, bool word) {
+    if (!TraceEnabled()) {
+        return;
+    }
+    char line[32];
+    std::snprintf(line, sizeof line, word ? "out %x %04x w" : "out %x %02x b", port, value);
+    TraceEvent(line);
+}
+
+} // namespace
+
+void PortOutByte(uint16_t port, uint8_t value) {
+    MonitorSettle();
+    TraceOut(port, value, false);
+    WritePort(port, value);
+}
+
+void PortOutWord(uint16_t port, uint16_t value) {
+    MonitorSettle();
+    TraceOut(port, value, true);
+    WritePort(port, static_cast<uint8_t>(value & 0xFF));
+    WritePort(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+void BiosSetMode(uint8_t mode) {
+    MonitorSettle();
+    if (TraceEnabled()) {
+        TraceVram();
+        char line[16];
+        std::snprintf(line, sizeof line, "mode %02xh", mode);
+        TraceEvent(line);
+    }
+    SetModeQuietly(mode);
+    MonitorWatch(false, 0, 0xFFFF);
+    MonitorWatch(true, 0, 0xFFFF);
+}
+
+void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb) {
+    MonitorSettle();
+    // The service takes a count from any start; the DAC has 256 entries and the block stops
+    // at the last one rather than wrapping round to entry 0.
+    uint32_t sent = start < 256 ? count : 0;
+    if (start + sent > 256) {
+        sent = 256u - start;
+    }
+    if (TraceEnabled()) {
+        TraceVram();
+        static const char Digits[] = "0123456789abcdef";
+        std::string line = "upload " + std::to_string(start) + " ";
+        line.reserve(line.size() + sent * 6);
+        for (uint32_t i = 0; i < sent * 3; ++i) {
+            line += Digits[rgb[i] >> 4];
+            line += Digits[rgb[i] & 15];
+        }
+        TraceEvent(line);
+    }
+    for (uint32_t i = 0; i < sent * 3; ++i) {
+        Vga.Dac[start * 3 + i] = rgb[i] & 0x3F; // the DAC keeps six bits of each component
+    }
+}
+
+uint8_t* LinearWindow(uint32_t first, uint32_t last) {
+    MonitorSettle();
+    if (first <= last && first <= 0xFFFF) {
+        MonitorWatch(false, first, last > 0xFFFF ? 0xFFFF : last);
+    }
+    return Vga.Linear;
+}
+
+uint8_t* PlaneWindow(uint32_t first, uint32_t last) {
+    MonitorSettle();
+    int plane = -1;
+    switch (Vga.Sequencer.MapMask & 0x0F) {
+    case 0x01:
+        plane = 0;
+        break;
+    case 0x02:
+        plane = 1;
+        break;
+    case 0x04:
+        plane = 2;
+        break;
+    case 0x08:
+        plane = 3;
+        break;
+    default:
+        return nullptr;
+    }
+    if (Chained()) {
+        return nullptr; // chain-4 sends CPU writes to the linear view; poke instead
+    }
+    if (first <= last && first <= 0xFFFF) {
+        MonitorWatch(true, first, last > 0xFFFF ? 0xFFFF : last);
+    }
+    return Vga.Planes[plane];
+}
+
+void VideoPoke(uint16_t offset, uint8_t value) {
+    MonitorSettle();
+    MonitorWatch(!Chained(), offset, offset);
+    StoreByte(offset, value);
+}
+
+void VideoPokeWord(uint16_t offset, uint16_t value) {
+    MonitorSettle();
+    // The second byte of a word at FFFFh wraps to offset 0 of the segment.
+    uint16_t next = static_cast<uint16_t>(offset + 1);
+    bool planes = !Chained();
+    if (next == 0) {
+        MonitorWatch(planes, 0xFFFF, 0xFFFF);
+        MonitorWatch(planes, 0, 0);
+    } else {
+        MonitorWatch(planes, offset, next);
+    }
+    StoreByte(offset, static_cast<uint8_t>(value & 0xFF));
+    StoreByte(next, static_cast<uint8_t>(value >> 8));
+}
+
+void VgaReset() {
+    Vga = VgaState{};
+    SetModeQuietly(0x03);
+    MonitorReset();
+}
