@@ -1,0 +1,190 @@
+// The module player over libopenmpt.
+//
+// libopenmpt keeps a channel's volume in 1/64 steps and takes a change only at the next
+// tick (20 ms at the usual tempo), which would turn the program's 256-step fade into 65
+// steps on a 20 ms grid. So the loudest of the four volumes becomes a gain of our own on
+// the mixed output, taken at the very next frame and slewed so that no jump clicks, and
+// libopenmpt's channel volumes carry only each channel's share of that loudest one. When
+// all four are equal, as in everything the program does, the shares are exactly 1 and
+// every one of the 256 levels is heard as it is set.
+#include "platform/modplayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <exception>
+#include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/runtime.h"
+
+namespace {
+
+constexpr int Channels = 4;
+
+// Byte 950 is the song length, byte 951 the position ProTracker ignores and libopenmpt
+// takes as the restart position when it lies inside the song.
+constexpr uint32_t SongLengthAt = 950;
+constexpr uint32_t RestartAt = 951;
+
+// Amiga channels are hard left, right, right, left; half of that keeps the picture wide
+// without the hard split that tires on headphones.
+constexpr int StereoSeparationPercent = 50;
+// Four full-scale channels in phase, with the resampler's overshoot on the highest notes,
+// peak at about 1.43 of full scale; -4 dB keeps even that clear of clipping.
+constexpr int MasterGainMillibel = -400;
+// The output gain moves from silent to full in this time at most: short enough to follow
+// every 6 ms step of the fade, long enough that a cut from full to 0 does not click.
+constexpr double GainSlewSeconds = 0.005;
+constexpr uint32_t RenderChunk = 512;
+
+class ModSource final : public AudioSource {
+  public:
+    ModSource(const uint8_t* module, uint32_t size, const ModPlayerSetup& setup)
+        : Module(reinterpret_cast<const std::byte*>(module), size, Log), Rate(setup.Rate),
+          GainStep(static_cast<float>(1.0 / (setup.Rate * GainSlewSeconds))) {
+        Module.set_repeat_count(setup.Loop ? -1 : 0);
+        Module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
+                                StereoSeparationPercent);
+        Module.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, MasterGainMillibel);
+        // Silence is exact zeros, and a run mixes the same samples every time.
+        Module.ctl_set_boolean("dither", false);
+        Interactive = static_cast<openmpt::ext::interactive*>(
+            Module.get_interface(openmpt::ext::interactive_id));
+        Scratch.resize(RenderChunk * 2);
+    }
+
+    bool Usable() const { return Interactive != nullptr && Module.get_num_channels() >= 1; }
+
+    // Volumes 0..255 of the four channels: the loudest as our gain, the shares to libopenmpt.
+    void Apply(const uint8_t volumes[Channels], bool immediately) {
+        uint8_t loudest = *std::max_element(volumes, volumes + Channels);
+        TargetGain = loudest / 255.0f;
+        if (immediately) {
+            Gain = TargetGain;
+        }
+        if (loudest == 0) {
+            return; // the shares do not matter while everything is silent
+        }
+        int present = std::min(Channels, static_cast<int>(Module.get_num_channels()));
+        for (int c = 0; c < present; ++c) {
+            Interactive->set_channel_volume(c, static_cast<double>(volumes[c]) / loudest);
+        }
+    }
+
+    void Render(int16_t* stereo, uint32_t frames) override {
+        while (frames > 0) {
+            uint32_t chunk = std::min(frames, RenderChunk);
+            size_t got =
+                Module.read_interleaved_stereo(static_cast<int32_t>(Rate), chunk, Scratch.data());
+            std::fill(Scratch.begin() + 2 * got, Scratch.begin() + 2 * chunk, 0.0f);
+            for (uint32_t i = 0; i < chunk; ++i) {
+                if (Gain < TargetGain) {
+                    Gain = std::min(TargetGain, Gain + GainStep);
+                } else if (Gain > TargetGain) {
+                    Gain = std::max(TargetGain, Gain - GainStep);
+                }
+                stereo[2 * i] = ToSample(Scratch[2 * i] * Gain);
+                stereo[2 * i + 1] = ToSample(Scratch[2 * i + 1] * Gain);
+            }
+            stereo += 2 * chunk;
+            frames -= chunk;
+        }
+    }
+
+  private:
+    static int16_t ToSample(float x) {
+        long s = std::lrint(x * 32767.0f);
+        return static_cast<int16_t>(std::clamp(s, -32768L, 32767L));
+    }
+
+    std::ostringstream Log; // libopenmpt's loader messages; nobody reads them
+    openmpt::module_ext Module;
+    openmpt::ext::interactive* Interactive = nullptr;
+    uint32_t Rate;
+    float GainStep;
+    float Gain = 0.0f, TargetGain = 0.0f;
+    std::vector<float> Scratch;
+};
+
+std::unique_ptr<ModSource> Source;
+bool OutputOpen = false;
+uint8_t* Block = nullptr;
+uint32_t BlockSize = 0;
+uint8_t Volumes[Channels] = {0, 0, 0, 0};
+
+void GiveBackBlock() {
+    if (Block) {
+        HeapTryFree(Block, BlockSize);
+    }
+    Block = nullptr;
+    BlockSize = 0;
+}
+
+} // namespace
+
+bool ModPlayerStart(uint8_t* module, uint32_t size, const ModPlayerSetup& setup) {
+    ModPlayerStop();
+    Block = module;
+    BlockSize = size;
+    if (setup.Loop && size > RestartAt && module[RestartAt] != 0 &&
+        module[RestartAt] < module[SongLengthAt]) {
+        module[RestartAt] = 0; // the endless loop goes on at position 0, whatever the byte says
+    }
+    try {
+        Source = std::make_unique<ModSource>(module, size, setup);
+    } catch (const std::exception&) {
+        Source.reset();
+    }
+    if (!Source || !Source->Usable()) {
+        Source.reset();
+        GiveBackBlock();
+        return false;
+    }
+    std::fill(Volumes, Volumes + Channels, uint8_t{255});
+    Source->Apply(Volumes, true);
+    // No output to open is no failure: the module plays on unheard and the show goes on.
+    OutputOpen = setup.ToOutput && HostAudioOpen(setup.Rate, Source.get());
+    return true;
+}
+
+void ModPlayerStop() {
+    if (!Source) {
+        return;
+    }
+    if (OutputOpen) {
+        HostAudioClose();
+        OutputOpen = false;
+    }
+    Source.reset();
+    GiveBackBlock();
+}
+
+bool ModPlayerPlaying() {
+    return Source != nullptr;
+}
+
+void ModPlayerSetVolumes(uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4) {
+    HostAudioLock();
+    Volumes[0] = v1;
+    Volumes[1] = v2;
+    Volumes[2] = v3;
+    Volumes[3] = v4;
+    if (Source) {
+        Source->Apply(Volumes, false);
+    }
+    HostAudioUnlock();
+}
+
+uint8_t ModPlayerVolume(int channel) {
+    return channel >= 1 && channel <= Channels ? Volumes[channel - 1] : 0;
+}
+
+void ModPlayerReset() {
+    ModPlayerStop();
+    std::fill(Volumes, Volumes + Channels, uint8_t{0});
+}

@@ -1,0 +1,34 @@
+// Our module player: a four-channel module held in memory, mixed by libopenmpt into the
+// host's audio output. The music interface (music/player.cpp) drives it; the hosts put it
+// back to its start state at the end of a run.
+#pragma once
+
+#include <cstdint>
+
+// The one output this host has: device 7 of the program is the host's sound output.
+constexpr int16_t ModPlayerHostDevice = 7;
+
+// How a started module plays.
+struct ModPlayerSetup {
+    uint32_t Rate = 0;    // mixing rate in Hz
+    bool Loop = true;     // true: endless, order list restarting at position 0; false: once
+    bool ToOutput = true; // false: mixed for no output (a device this host does not have)
+};
+
+// Called by LoadAndPlay with the whole module in MODULE, a HeapTryGet block of SIZE bytes
+// that the player owns from now on. Returns true when the module plays (the channel volumes
+// are 255 then, even when the host has no output to open), false when the mixer cannot read
+// it (the block is given back and the player stays idle).
+bool ModPlayerStart(uint8_t* module, uint32_t size, const ModPlayerSetup& setup);
+// Called by StopPlaying; closes the output and gives back the module's memory. Nothing when idle.
+void ModPlayerStop();
+// Called by LoadAndPlay and the tests; true from a successful start until the stop.
+bool ModPlayerPlaying();
+// Called by SetChannelVolumes; stores the four channel volumes (0 silent .. 255 full) and,
+// while a module plays, applies them at once.
+void ModPlayerSetVolumes(uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4);
+// Called by the tests; returns the stored volume of CHANNEL 1..4.
+uint8_t ModPlayerVolume(int channel);
+// Called by the hosts at the end of a run; stops like ModPlayerStop and sets the volumes to
+// 0, as at program start. Traces nothing.
+void ModPlayerReset();
