@@ -2,3 +2,4 @@
 tovra_generator(font ${GEN_DIR}/res3_font.bin
     ARGS ${CMAKE_SOURCE_DIR}/data/font.txt
     DEPENDS ${CMAKE_SOURCE_DIR}/data/font.txt)
+add_custom_target(font_data DEPENDS ${GEN_DIR}/res3_font.bin)

@@ -10,3 +10,4 @@ endif()
 tovra_generator(page_text ${GEN_DIR}/res4_text.bin
     ARGS ${PAGE_TEXT_ARGS}
     DEPENDS ${PAGE_TEXT_DEPENDS})
+add_custom_target(text_data DEPENDS ${GEN_DIR}/res4_text.bin)

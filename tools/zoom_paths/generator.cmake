@@ -2,3 +2,6 @@
 tovra_generator(zoom_paths ${GEN_DIR}/res5_paths.bin
     ARGS ${CMAKE_SOURCE_DIR}/data/paths.txt
     DEPENDS ${CMAKE_SOURCE_DIR}/data/paths.txt)
+# The laws are evaluated in double: no fused multiply-add, so every machine rounds alike.
+target_compile_options(zoom_paths PRIVATE -ffp-contract=off)
+add_custom_target(paths_data DEPENDS ${GEN_DIR}/res5_paths.bin)
