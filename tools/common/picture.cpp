@@ -1,0 +1,107 @@
+#include "tools/common/picture.h"
+
+#include <cstdio>
+
+#include "platform/png_writer.h"
+#include "tools/common/gen_math.h"
+
+namespace gen {
+
+Rgb MixRgb(Rgb a, Rgb b, double t) {
+    return a + (b - a) * t;
+}
+Rgb ClampRgb(Rgb c) {
+    return {Clamp01(c.r), Clamp01(c.g), Clamp01(c.b)};
+}
+Rgb Hex(uint32_t v) {
+    return {((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0};
+}
+Rgb Screen(Rgb a, Rgb b) {
+    a = ClampRgb(a);
+    b = ClampRgb(b);
+    return {1 - (1 - a.r) * (1 - b.r), 1 - (1 - a.g) * (1 - b.g), 1 - (1 - a.b) * (1 - b.b)};
+}
+
+void Palette6::Set(int i, int r, int g, int b) {
+    rgb[i][0] = static_cast<uint8_t>(r);
+    rgb[i][1] = static_cast<uint8_t>(g);
+    rgb[i][2] = static_cast<uint8_t>(b);
+}
+
+int Palette6::LargestValue() const {
+    int m = 0;
+    for (const auto& e : rgb) {
+        for (uint8_t c : e) {
+            m = c > m ? c : m;
+        }
+    }
+    return m;
+}
+
+bool WriteResource(const std::string& path, const Palette6& palette,
+                   const std::vector<const Indexed*>& bitmaps) {
+    std::vector<uint8_t> bytes;
+    for (const auto& e : palette.rgb) {
+        bytes.push_back(e[2]);
+        bytes.push_back(e[1]);
+        bytes.push_back(e[0]);
+    }
+    for (const Indexed* b : bitmaps) {
+        bytes.insert(bytes.end(), b->pixels.begin(), b->pixels.end());
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+namespace {
+uint8_t Widen(int c6) {
+    return static_cast<uint8_t>((c6 * 255 + 31) / 63);
+}
+uint8_t ToByte(double c) {
+    return static_cast<uint8_t>(Clamp01(c) * 255.0 + 0.5);
+}
+} // namespace
+
+bool WritePreview(const std::string& path, const Indexed& bitmap, const Palette6& palette, int w,
+                  int h) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* e = palette.rgb[bitmap.At(x * bitmap.width / w, y * bitmap.height / h)];
+            uint8_t* o = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            o[0] = Widen(e[0]);
+            o[1] = Widen(e[1]);
+            o[2] = Widen(e[2]);
+        }
+    }
+    return WritePng(path, w, h, rgb.data());
+}
+
+bool WriteImagePreview(const std::string& path, const Image& image, int w, int h) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Rgb& c = image.At(x * image.width / w, y * image.height / h);
+            uint8_t* o = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            o[0] = ToByte(c.r);
+            o[1] = ToByte(c.g);
+            o[2] = ToByte(c.b);
+        }
+    }
+    return WritePng(path, w, h, rgb.data());
+}
+
+std::string SiblingPath(const std::string& output, const std::string& suffix) {
+    size_t slash = output.find_last_of('/');
+    size_t dot = output.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return output + suffix;
+    }
+    return output.substr(0, dot) + suffix;
+}
+
+} // namespace gen
