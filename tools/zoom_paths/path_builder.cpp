@@ -125,15 +125,14 @@ void GeometricSizes(int number, const PathSource& s, std::array<int32_t, StepsPe
         int span = b->first - a->first;
         double ratio = Root(static_cast<double>(b->second) / a->second, span);
         for (int step = a->first + 1; step <= b->first; ++step) {
-            int32_t width = step == b->first ? b->second
-                                             : RoundClear(a->second * Power(ratio, step - a->first),
-                                                          number, step);
+            // The height follows the unrounded width, so it grows as evenly as the width.
+            double exact = step == b->first ? b->second : a->second * Power(ratio, step - a->first);
+            int32_t width = step == b->first ? b->second : RoundClear(exact, number, step);
             w[step - 1] = width;
             auto pinned = s.steps.find(step);
             h[step - 1] = pinned != s.steps.end()
                               ? pinned->second.Height()
-                              : static_cast<int32_t>(
-                                    RoundDiv(int64_t{width} * s.aspectHeight, s.aspectWidth));
+                              : RoundClear(exact * s.aspectHeight / s.aspectWidth, number, step);
         }
     }
 }
