@@ -144,11 +144,6 @@ TEST(CaptureTool, VideoIsEncodedAtTheRecordingSize) {
     std::string dir = MakeTempDir("video");
     CaptureResult run = RunCaptureTool(dir, {"--keys", "n", "--video", "show.mp4"});
     ASSERT_EQ(run.Status, 2) << run.Stderr;
-    std::string cmd = "ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
-                      "-of csv=p=0 '" +
-                      dir + "/show.mp4' > '" + dir + "/probe.txt'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(ReadWholeFile(dir + "/probe.txt"), "960,720\n");
     // Nothing but the video is left behind.
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -156,6 +151,11 @@ TEST(CaptureTool, VideoIsEncodedAtTheRecordingSize) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"capture.stderr", "capture.stdout", "show.mp4"}));
+    std::string cmd = "ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
+                      "-of csv=p=0 '" +
+                      dir + "/show.mp4' > '" + dir + "/probe.txt'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadWholeFile(dir + "/probe.txt"), "960,720\n");
 }
 
 } // namespace

@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     TraceClose();
-    HeadlessAudioFinish();
-    bool recorded = HeadlessFinish();
+    bool recorded = HeadlessAudioFinish();
+    recorded = HeadlessFinish() && recorded;
     if (wav.empty() && !wavPath.empty()) {
         std::remove(wavPath.c_str());
     }

@@ -150,7 +150,7 @@ bool HeadlessFinish() {
                 ok = Host.Video.Write(Host.Frame.data(), Host.Frame.size());
             }
         }
-        ok = Host.Video.Finish(Host.Options.VideoAudio) && ok;
+        ok = Host.Video.Finish(Host.Options.VideoAudio, HeadlessAudioWavStart()) && ok;
     }
     return ok;
 }

@@ -20,8 +20,9 @@ struct HeadlessOptions {
 // recordings as OPTIONS say. Returns false (with a message on stderr) when a recording
 // cannot be started.
 bool HeadlessReset(const HeadlessOptions& options = {});
-// Called by the tool at the end of a run; finishes the recordings. Returns false (with a
-// message on stderr) when one of them could not be written.
+// Called by the tool at the end of a run, after HeadlessAudioFinish; finishes the recordings
+// (the video takes the finished WAV). Returns false (with a message on stderr) when one of
+// them could not be written.
 bool HeadlessFinish();
 
 // Reads a key script: comma-separated tokens, a printable character for itself or a key
