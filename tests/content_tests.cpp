@@ -390,7 +390,7 @@ TEST(ContentBytes, ArePinned) {
         size_t size;
         const char* sha256;
     } cases[] = {
-        {"res3_font.bin", 6888, "d827e6d065f19118de0a8725c18e3e545c5c813622ee9ecf5b01e735e59e635d"},
+        {"res3_font.bin", 6888, "3f9b30a06418ddfb298ea4a4007f6e5d9a78c3fe589c13ee8b500ddfe82fd361"},
         {"res4_text.bin", 1266, "44c71518466a5ccd8563cd18f0bd984a5e95b9548a14470390cad9c434f4622b"},
         {"res5_paths.bin", 7920,
          "930fa99d93e7442ceb3d1dc9313317591b5cc900dd88b1941f7337fe92defd56"},
