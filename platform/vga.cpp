@@ -257,9 +257,9 @@ void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb) {
     MonitorSettle();
     // The service takes a count from any start; the DAC has 256 entries and the block stops
     // at the last one rather than wrapping round to entry 0.
-    uint32_t sent = start < 256 ? count : 0;
-    if (start + sent > 256) {
-        sent = 256u - start;
+    uint32_t sent = 0;
+    if (start < 256) {
+        sent = count < 256u - start ? count : 256u - start;
     }
     if (TraceEnabled()) {
         TraceVram();

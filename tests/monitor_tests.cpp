@@ -1,0 +1,456 @@
+// The monitor: when a change costs a refresh and what that refresh shows, the text-mode
+// picture, the 6-to-8-bit rule, the character generator and the scaling to a frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_host.h"
+#include "platform/host.h"
+#include "platform/monitor.h"
+#include "platform/trace.h"
+#include "platform/vga.h"
+#include "tools/text_font/text_font.h"
+
+namespace {
+
+class MonitorTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        VgaReset();
+        MonitorReset();
+        HeadlessOptions options;
+        options.EchoFd = -1;
+        options.FrameDigests = true;
+        ASSERT_TRUE(HeadlessReset(options));
+    }
+    // Refreshes that OPERATION cost, the state before it settled and shown.
+    static uint64_t RefreshesOf(const std::function<void()>& operation) {
+        MonitorSettle();
+        uint64_t before = HeadlessRefreshCount();
+        operation();
+        MonitorSettle();
+        return HeadlessRefreshCount() - before;
+    }
+    // Enters a mode and lets a refresh show it, so that nothing is pending.
+    static void Enter(const std::function<void()>& mode) {
+        mode();
+        MonitorSettle();
+        HostAwaitRefresh();
+        ASSERT_FALSE(MonitorPending());
+    }
+};
+
+void ShortMode() {
+    BiosSetMode(0x13);
+    PortOutWord(0x3D4, 0x0309);
+}
+void StandardMode() {
+    BiosSetMode(0x13);
+}
+void PlanarMode() {
+    BiosSetMode(0x13);
+    PortOutWord(0x3C4, 0x0604);
+    PortOutWord(0x3D4, 0x0E11);
+    PortOutWord(0x3D4, 0x0014);
+    PortOutWord(0x3D4, 0xE317);
+    PortOutWord(0x3D4, 0x4009);
+}
+void TextMode() {
+    BiosSetMode(0x03);
+}
+
+void Poke(uint32_t offset, uint8_t value) {
+    LinearWindow(offset, offset)[offset] = value;
+}
+void PokePlane(int plane, uint32_t offset, uint8_t value) {
+    PortOutWord(0x3C4, static_cast<uint16_t>((1 << plane) << 8 | 0x02));
+    PlaneWindow(offset, offset)[offset] = value;
+}
+void SetDacEntry(uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
+    const uint8_t rgb[3] = {r, g, b};
+    BiosSetDacBlock(entry, 1, rgb);
+}
+
+struct PacingCase {
+    const char* Name;
+    std::function<void()> Mode;
+    std::function<void()> Operations;
+    uint64_t Refreshes;
+    bool PendingAfter;
+};
+
+TEST_F(MonitorTest, OnlyOverwritingSomethingPendingCostsARefresh) {
+    const std::vector<PacingCase> cases = {
+        {"the same shown pixel twice", StandardMode, [] { Poke(0, 1), Poke(0, 2); }, 1, true},
+        {"the same pixel three times", StandardMode, [] { Poke(7, 1), Poke(7, 2), Poke(7, 3); }, 2,
+         true},
+        {"different pixels coalesce", StandardMode,
+         [] {
+             for (uint32_t i = 0; i < 64000; i += 97) {
+                 Poke(i, 5);
+             }
+         },
+         0, true},
+        {"a pixel written back to its shown value still changed", StandardMode,
+         [] { Poke(0, 1), Poke(0, 0); }, 1, true},
+        {"equal values cost nothing", StandardMode, [] { Poke(0, 0), Poke(0, 0); }, 0, false},
+        {"a changed value written again", StandardMode, [] { Poke(3, 9), Poke(3, 9); }, 0, true},
+        {"rows 100..199 are not shown in the 320x100 mode", ShortMode,
+         [] { Poke(32000, 1), Poke(32000, 2), Poke(63999, 1), Poke(63999, 2); }, 0, false},
+        {"row 99 is", ShortMode, [] { Poke(31999, 1), Poke(31999, 2); }, 1, true},
+        {"bytes 64000 and up are not shown in 320x200", StandardMode,
+         [] { Poke(64000, 1), Poke(64000, 2); }, 0, false},
+        {"planar rows 400 and up are not shown", PlanarMode,
+         [] { PokePlane(0, 32000, 1), PokePlane(0, 32000, 2), PokePlane(3, 65535, 4); }, 0, false},
+        {"planar: the same byte of one plane twice", PlanarMode,
+         [] { PokePlane(2, 100, 1), PokePlane(2, 100, 2); }, 1, true},
+        {"planar: one byte in each plane is four pixels", PlanarMode,
+         [] {
+             for (int p = 0; p < 4; ++p) {
+                 PokePlane(p, 100, 1);
+             }
+         },
+         0, true},
+        {"the linear buffer is not shown in the planar mode", PlanarMode,
+         [] { Poke(0, 1), Poke(0, 2); }, 0, false},
+        {"video memory is not shown in text mode", TextMode, [] { Poke(0, 1), Poke(0, 2); }, 0,
+         false},
+        {"a DAC entry after a pending change of it", StandardMode,
+         [] { SetDacEntry(5, 1, 2, 3), SetDacEntry(5, 4, 5, 6); }, 1, true},
+        {"different DAC entries coalesce", StandardMode,
+         [] { SetDacEntry(5, 1, 2, 3), SetDacEntry(6, 4, 5, 6); }, 0, true},
+        {"the same colours again cost nothing", StandardMode,
+         [] { SetDacEntry(5, 1, 2, 3), SetDacEntry(5, 1, 2, 3); }, 0, true},
+        {"a DAC entry the text mode does not use", TextMode,
+         [] { SetDacEntry(100, 1, 2, 3), SetDacEntry(100, 4, 5, 6); }, 0, false},
+        {"a text colour's entry", TextMode,
+         [] { SetDacEntry(0x14, 1, 2, 3), SetDacEntry(0x14, 4, 5, 6); }, 1, true},
+        {"a geometry change while a pixel is pending", StandardMode,
+         [] { Poke(0, 1), PortOutWord(0x3D4, 0x0309); }, 1, true},
+        {"a geometry change with nothing pending", StandardMode, [] { PortOutWord(0x3D4, 0x0309); },
+         0, true},
+        {"two geometry changes in a row", StandardMode,
+         [] { PortOutWord(0x3D4, 0x0309), PortOutWord(0x3D4, 0x0109); }, 1, true},
+        {"a register that does not change the geometry", StandardMode,
+         [] { Poke(0, 1), PortOutWord(0x3D4, 0x0014), PortOutWord(0x3C4, 0x0402); }, 0, true},
+        {"the 320x100 mode set: mode 13h is shown before the row height changes", TextMode,
+         ShortMode, 1, true},
+        // Mode 13h is shown, then the planes at its row height, then at one scan line a row.
+        {"the planar mode set shows each geometry it passes through", TextMode, PlanarMode, 2,
+         true},
+    };
+    for (const PacingCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Enter(c.Mode);
+        EXPECT_EQ(RefreshesOf(c.Operations), c.Refreshes);
+        EXPECT_EQ(MonitorPending(), c.PendingAfter);
+    }
+}
+
+struct TextPacingCase {
+    const char* Name;
+    std::function<void()> Operations;
+    uint64_t Refreshes;
+};
+
+TEST_F(MonitorTest, TextCellsArePacedAndTheCursorIsNot) {
+    const std::vector<TextPacingCase> cases = {
+        {"one cell twice", [] { Vga.Text[5] = 0x0741, MonitorSettle(), Vga.Text[5] = 0x0742; }, 1},
+        {"two cells", [] { Vga.Text[5] = 0x0741, MonitorSettle(), Vga.Text[6] = 0x0742; }, 0},
+        {"the cursor moving on and on",
+         [] {
+             for (int c = 0; c < 10; ++c) {
+                 Vga.CursorColumn = c;
+                 MonitorSettle();
+             }
+         },
+         0},
+    };
+    for (const TextPacingCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Enter(TextMode);
+        EXPECT_EQ(RefreshesOf(c.Operations), c.Refreshes);
+    }
+}
+
+std::string DigestOf(const Picture& picture) {
+    std::vector<uint8_t> frame(static_cast<size_t>(RecordingWidth) * RecordingHeight * 3);
+    ScaleFrame(picture, RecordingWidth, RecordingHeight, frame.data());
+    return Sha256Hex(frame.data(), frame.size());
+}
+
+TEST_F(MonitorTest, TheRefreshBeforeAnOverwriteShowsTheStateBeforeIt) {
+    Enter(StandardMode);
+    SetDacEntry(1, 63, 0, 0);
+    SetDacEntry(2, 0, 0, 63);
+    Poke(0, 1);
+    MonitorSettle();
+    auto before = std::make_unique<Picture>(MonitorPicture());
+    EXPECT_EQ(before->Rgb[0], 255);
+    Poke(0, 2);
+    MonitorSettle();
+    EXPECT_EQ(HeadlessFrameDigest(), DigestOf(*before));
+    const Picture& now = MonitorPicture();
+    EXPECT_EQ(now.Rgb[0], 0);
+    EXPECT_EQ(now.Rgb[2], 255);
+}
+
+TEST_F(MonitorTest, AWaitShowsEverythingPending) {
+    Enter(StandardMode);
+    Poke(0, 1);
+    SetDacEntry(1, 10, 20, 30);
+    MonitorSettle();
+    EXPECT_TRUE(MonitorPending());
+    MonitorShown();
+    EXPECT_FALSE(MonitorPending());
+    // Now the same pixel and entry change freely once more.
+    EXPECT_EQ(RefreshesOf([] { Poke(0, 2), SetDacEntry(1, 1, 1, 1); }), 0u);
+}
+
+TEST(DacTo8, IsTheNearestEightBitValue) {
+    const std::vector<std::pair<uint8_t, uint8_t>> known = {
+        {0, 0}, {1, 4}, {21, 85}, {31, 125}, {32, 130}, {42, 170}, {62, 251}, {63, 255}};
+    for (auto [six, eight] : known) {
+        EXPECT_EQ(DacTo8(six), eight) << int(six);
+    }
+    for (int c = 0; c < 64; ++c) {
+        double exact = c * 255.0 / 63.0;
+        EXPECT_LE(std::abs(DacTo8(static_cast<uint8_t>(c)) - exact), 0.5) << c;
+    }
+}
+
+// Text-mode picture pixel (X, Y), after settling.
+std::vector<uint8_t> TextPixel(int x, int y) {
+    MonitorSettle();
+    const Picture& p = MonitorPicture();
+    EXPECT_EQ(p.Width, 720);
+    const uint8_t* c = p.Rgb + (static_cast<size_t>(y) * 720 + x) * 3;
+    return {c[0], c[1], c[2]};
+}
+
+const std::vector<uint8_t> Blue = {0, 0, 170}, Yellow = {255, 255, 85}, Brown = {170, 85, 0},
+                           Grey = {170, 170, 170}, DarkGrey = {85, 85, 85}, BlackRgb = {0, 0, 0};
+
+TEST_F(MonitorTest, TextCellsUseTheAttributePaletteAndTheDac) {
+    Enter(TextMode);
+    Vga.Text[0] = 0x1E00 | 0xDB; // full block, yellow on blue
+    Vga.Text[1] = 0x6020;        // space on brown
+    Vga.Text[2] = 0x08DB;        // dark grey block
+    Vga.Text[3] = 0x0720;
+    EXPECT_EQ(TextPixel(3, 5), Yellow);
+    EXPECT_EQ(TextPixel(9 + 3, 5), Brown);
+    EXPECT_EQ(TextPixel(18 + 3, 5), DarkGrey);
+    // The text colours follow the DAC entries the attribute palette names.
+    SetDacEntry(0x14, 0, 63, 0);
+    EXPECT_EQ(TextPixel(9 + 3, 5), (std::vector<uint8_t>{0, 255, 0}));
+}
+
+TEST_F(MonitorTest, OnlyLineDrawingCharactersReachTheNinthDot) {
+    Enter(TextMode);
+    const int row = 10, column = 40; // away from the cursor
+    for (int code : {0xC4, 0xDB, 0xC5, 0xDF, 0xB3, 0xB1, int('A'), 0xE0}) {
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        Vga.Text[row * 80 + column] = static_cast<uint16_t>(0x1E00 | code);
+        bool line = code >= 0xC0 && code <= 0xDF;
+        for (int y = 0; y < 16; ++y) {
+            bool lastDot = TextFont[code][y] & 1;
+            EXPECT_EQ(TextPixel(column * 9 + 8, row * 16 + y), line && lastDot ? Yellow : Blue)
+                << y;
+            EXPECT_EQ(TextPixel(column * 9 + 7, row * 16 + y), lastDot ? Yellow : Blue) << y;
+        }
+    }
+}
+
+TEST_F(MonitorTest, TheCursorBlinksAsAnUnderline) {
+    Enter(TextMode);
+    Vga.CursorRow = 2;
+    Vga.CursorColumn = 3;
+    MonitorSettle();
+    const int x = 3 * 9 + 4, top = 2 * 16;
+    struct Phase {
+        int Shown;
+        bool On;
+    };
+    // Counted from the reset: the refresh of Enter was the first.
+    for (Phase ph :
+         {Phase{1, true}, Phase{15, true}, Phase{16, false}, Phase{31, false}, Phase{32, true}}) {
+        while (HeadlessRefreshCount() < static_cast<uint64_t>(ph.Shown)) {
+            HostAwaitRefresh();
+        }
+        SCOPED_TRACE(ph.Shown);
+        EXPECT_EQ(TextPixel(x, top + 12), BlackRgb);
+        EXPECT_EQ(TextPixel(x, top + 13), ph.On ? Grey : BlackRgb);
+        EXPECT_EQ(TextPixel(x, top + 14), ph.On ? Grey : BlackRgb);
+        EXPECT_EQ(TextPixel(x, top + 15), BlackRgb);
+    }
+    // Cursor start bit 5 turns it off.
+    PortOutWord(0x3D4, 0x200A);
+    EXPECT_EQ(TextPixel(x, top + 13), BlackRgb);
+}
+
+TEST_F(MonitorTest, AttributeBit7BlinksTheCharacterNotTheBackground) {
+    Enter(TextMode);
+    Vga.Text[0] = 0x9E00 | 0xDB; // blinking yellow block on blue
+    EXPECT_EQ(TextPixel(3, 5), Yellow);
+    while (HeadlessRefreshCount() < 32) {
+        HostAwaitRefresh();
+    }
+    EXPECT_EQ(TextPixel(3, 5), Blue);
+    while (HeadlessRefreshCount() < 64) {
+        HostAwaitRefresh();
+    }
+    EXPECT_EQ(TextPixel(3, 5), Yellow);
+}
+
+TEST(TextFont, AsciiGlyphsSitAtTheirCodes) {
+    // Blank cells.
+    for (int code : {0x00, 0x20}) {
+        for (int y = 0; y < 16; ++y) {
+            EXPECT_EQ(TextFont[code][y], 0) << code;
+        }
+    }
+    // Every printable ASCII character has its own, non-empty glyph.
+    std::set<std::vector<uint8_t>> seen;
+    for (int code = 0x21; code < 0x7F; ++code) {
+        std::vector<uint8_t> glyph(TextFont[code], TextFont[code] + 16);
+        EXPECT_NE(glyph, std::vector<uint8_t>(16, 0)) << char(code);
+        EXPECT_TRUE(seen.insert(glyph).second) << char(code) << " repeats another glyph";
+    }
+    // Shapes that give the position away: the underscore below the baseline of the
+    // capitals, the hyphen a stroke between their top and bottom, the bar one column.
+    auto inkRows = [](int code) {
+        std::vector<int> rows;
+        for (int y = 0; y < 16; ++y) {
+            if (TextFont[code][y] != 0) {
+                rows.push_back(y);
+            }
+        }
+        return rows;
+    };
+    std::vector<int> capital = inkRows('A'), underscore = inkRows('_'), hyphen = inkRows('-');
+    ASSERT_FALSE(capital.empty());
+    ASSERT_FALSE(underscore.empty());
+    ASSERT_FALSE(hyphen.empty());
+    EXPECT_LE(underscore.size(), 2u);
+    EXPECT_GT(underscore.front(), capital.back());
+    EXPECT_LE(hyphen.size(), 2u);
+    EXPECT_GT(hyphen.front(), capital.front());
+    EXPECT_LT(hyphen.back(), capital.back());
+    std::vector<int> bar = inkRows('|');
+    EXPECT_GE(bar.size(), 8u);
+    for (int y : bar) {
+        EXPECT_EQ(TextFont['|'][y], TextFont['|'][bar.front()]) << y;
+    }
+}
+
+TEST(TextFont, CodePageGraphicsSitAtTheirCodes) {
+    // Full block, lower half, upper half, left half.
+    for (int y = 0; y < 16; ++y) {
+        EXPECT_EQ(TextFont[0xDB][y], 0xFF) << y;
+        EXPECT_EQ(TextFont[0xDD][y], 0xF0) << y;
+    }
+    EXPECT_EQ(TextFont[0xDC][15], 0xFF);
+    EXPECT_EQ(TextFont[0xDC][0], 0x00);
+    EXPECT_EQ(TextFont[0xDF][0], 0xFF);
+    EXPECT_EQ(TextFont[0xDF][15], 0x00);
+    // The single horizontal line runs the full width on its rows only; the vertical line
+    // is the same in every row.
+    for (int y = 0; y < 16; ++y) {
+        EXPECT_TRUE(TextFont[0xC4][y] == 0 || TextFont[0xC4][y] == 0xFF) << y;
+        EXPECT_EQ(TextFont[0xB3][y], TextFont[0xB3][0]) << y;
+    }
+    EXPECT_NE(TextFont[0xB3][0], 0);
+}
+
+// A picture whose left half is red and right half blue, top half rows alternating.
+std::unique_ptr<Picture> SplitPicture(int width) {
+    auto p = std::make_unique<Picture>();
+    p->Width = width;
+    p->Height = 400;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* c = p->Rgb + (y * width + x) * 3;
+            c[0] = x < width / 2 ? 255 : 0;
+            c[1] = static_cast<uint8_t>(y < 200 && y % 2 ? 255 : 0);
+            c[2] = x < width / 2 ? 0 : 255;
+        }
+    }
+    return p;
+}
+
+struct ScaleCase {
+    int Width, Height;
+    int Left, Top, Right, Bottom; // the picture's area; black outside
+};
+
+TEST(ScaleFrame, FillsA43AreaAndLetterboxesTheRest) {
+    const std::vector<ScaleCase> cases = {
+        {960, 720, 0, 0, 960, 720},    {1600, 1200, 0, 0, 1600, 1200},
+        {1000, 720, 20, 0, 980, 720},  {960, 800, 0, 40, 960, 760},
+        {640, 480, 0, 0, 640, 480},    {1920, 1080, 240, 0, 1680, 1080},
+        {100, 1000, 0, 462, 100, 537},
+    };
+    for (int pictureWidth : {320, 720}) {
+        auto picture = SplitPicture(pictureWidth);
+        // Nothing of the picture is black: red or blue in every pixel.
+        for (const ScaleCase& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << pictureWidth << " to " << c.Width << "x" << c.Height);
+            std::vector<uint8_t> frame(static_cast<size_t>(c.Width) * c.Height * 3, 0x77);
+            ScaleFrame(*picture, c.Width, c.Height, frame.data());
+            for (int y = 0; y < c.Height; ++y) {
+                for (int x = 0; x < c.Width; ++x) {
+                    const uint8_t* px = frame.data() + (static_cast<size_t>(y) * c.Width + x) * 3;
+                    bool inside = x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom;
+                    bool black = px[0] == 0 && px[1] == 0 && px[2] == 0;
+                    ASSERT_EQ(black, !inside) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(ScaleFrame, WholeFactorsStaySharpAndTheFilterBlendsTheRest) {
+    auto picture = SplitPicture(320);
+    // 1600x1200 is exactly 5 x 3: no pixel blends across the split.
+    std::vector<uint8_t> big(1600 * 1200 * 3);
+    ScaleFrame(*picture, 1600, 1200, big.data());
+    EXPECT_EQ(big[(600 * 1600 + 799) * 3], 255);
+    EXPECT_EQ(big[(600 * 1600 + 799) * 3 + 2], 0);
+    EXPECT_EQ(big[(600 * 1600 + 800) * 3], 0);
+    EXPECT_EQ(big[(600 * 1600 + 800) * 3 + 2], 255);
+    // Scan line 1 (green) covers frame rows 3..5.
+    EXPECT_EQ(big[(2 * 1600) * 3 + 1], 0);
+    EXPECT_EQ(big[(3 * 1600) * 3 + 1], 255);
+    EXPECT_EQ(big[(5 * 1600) * 3 + 1], 255);
+    EXPECT_EQ(big[(6 * 1600) * 3 + 1], 0);
+
+    // 960x720: three times across, 1.8 times down by the filter. Frame row 1 lies 0.33 of
+    // the way from scan line 0 (no green) to scan line 1 (full green): 85 of 255.
+    std::vector<uint8_t> frame(960 * 720 * 3);
+    ScaleFrame(*picture, 960, 720, frame.data());
+    EXPECT_EQ(frame[(0 * 960) * 3 + 1], 0);
+    EXPECT_EQ(frame[(1 * 960) * 3 + 1], 85);
+    EXPECT_EQ(frame[(1 * 960 + 479) * 3], 255);
+    EXPECT_EQ(frame[(1 * 960 + 480) * 3], 0);
+    // The lower half has no green and keeps its colours exactly.
+    EXPECT_EQ(frame[(700 * 960 + 10) * 3 + 0], 255);
+    EXPECT_EQ(frame[(700 * 960 + 10) * 3 + 1], 0);
+}
+
+TEST(ScaleFrame, TextPicturesKeepTheirProportions) {
+    auto picture = SplitPicture(720);
+    std::vector<uint8_t> frame(960 * 720 * 3);
+    ScaleFrame(*picture, 960, 720, frame.data());
+    // Red ends at the middle of the frame, whatever the picture's width.
+    EXPECT_EQ(frame[(700 * 960 + 478) * 3], 255);
+    EXPECT_EQ(frame[(700 * 960 + 481) * 3], 0);
+    EXPECT_EQ(frame[(700 * 960 + 481) * 3 + 2], 255);
+}
+
+} // namespace
