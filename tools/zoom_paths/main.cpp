@@ -1,7 +1,10 @@
-// zoom_paths OUTPUT PATHS_TXT [--dump]: builds the 990 zoom-path rectangles from the pinned
-// steps and laws of PATHS_TXT and writes them as little-endian 16-bit x1 y1 x2 y2 records,
-// path after path. Beside OUTPUT it writes OUTPUT-stem.png, a chart of every path's width
-// and height (log scale) against the step.
+// zoom_paths OUTPUT PATHS_TXT [REVEAL_RESOURCE] [--dump]: builds the 990 zoom-path
+// rectangles from the pinned steps and laws of PATHS_TXT and writes them as little-endian
+// 16-bit x1 y1 x2 y2 records, path after path. Beside OUTPUT it writes OUTPUT-stem.png, a
+// chart of every path's width and height (log scale) against the step, and, given the
+// reveal picture's resource, OUTPUT-stem_reveal.png: frames of the zoom-out as the reveal
+// draws them on the 320x100 screen (rows doubled, as the monitor shows them).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -87,27 +90,79 @@ void WriteChart(const std::string& fileName, const std::array<Path, PathCount>& 
     }
 }
 
-std::string PreviewName(const std::string& output) {
+// Nine frames of path 5, steps 198 down to 160, three across. Each is drawn with the
+// blit's mapping (destination column X + j shows source column j * 320 div width, row
+// likewise) into the visible 320x100, from the reveal's rectangle (left x1, top y1 + 25,
+// width x2 - x1, height (y2 - y1) div 2).
+void WriteRevealFrames(const std::string& fileName, const std::string& resource,
+                       const Path& reveal) {
+    constexpr int PictureW = 320, PictureH = 200, ScreenW = 320, ScreenH = 100;
+    std::ifstream in(resource, std::ios::binary);
+    std::vector<uint8_t> bytes(768 + PictureW * PictureH);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()))) {
+        throw std::runtime_error("cannot read the reveal picture from " + resource);
+    }
+    const int steps[] = {198, 196, 193, 190, 186, 180, 172, 165, 160};
+    const int width = 3 * ScreenW, height = 3 * 2 * ScreenH;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (int f = 0; f < 9; ++f) {
+        const Rect& r = reveal[steps[f] - 1];
+        int64_t left = r.x1, top = r.y1 + 25, w = r.Width(), h = r.Height() / 2;
+        for (int y = 0; y < ScreenH; ++y) {
+            for (int x = 0; x < ScreenW; ++x) {
+                uint8_t index = 0;
+                int64_t j = x - left, i = y - top;
+                if (j >= 0 && j < w && i >= 0 && i < h) {
+                    index = bytes[768 + (i * PictureH / h) * PictureW + j * PictureW / w];
+                }
+                for (int dy = 0; dy < 2; ++dy) {
+                    uint8_t* px =
+                        &rgb[((static_cast<size_t>((f / 3) * 2 * ScreenH + 2 * y + dy) * width) +
+                              (f % 3) * ScreenW + x) *
+                             3];
+                    for (int k = 0; k < 3; ++k) { // stored blue, green, red
+                        int c = std::min<int>(bytes[3 * index + 2 - k], 63);
+                        px[k] = static_cast<uint8_t>((c * 255 + 31) / 63);
+                    }
+                }
+            }
+        }
+    }
+    if (!WritePng(fileName, width, height, rgb.data())) {
+        throw std::runtime_error("cannot write " + fileName);
+    }
+}
+
+std::string Stem(const std::string& output) {
     auto dot = output.rfind('.');
-    return (dot == std::string::npos ? output : output.substr(0, dot)) + ".png";
+    return dot == std::string::npos ? output : output.substr(0, dot);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4 || (argc == 4 && std::string(argv[3]) != "--dump")) {
-        std::fprintf(stderr, "usage: zoom_paths OUTPUT PATHS_TXT [--dump]\n");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool dump = !args.empty() && args.back() == "--dump";
+    if (dump) {
+        args.pop_back();
+    }
+    if (args.size() < 2 || args.size() > 3) {
+        std::fprintf(stderr, "usage: zoom_paths OUTPUT PATHS_TXT [REVEAL_RESOURCE] [--dump]\n");
         return 64;
     }
     try {
-        PathSources sources = ReadPathSources(argv[2]);
+        PathSources sources = ReadPathSources(args[1]);
         std::array<Path, PathCount> paths;
         for (int p = 0; p < PathCount; ++p) {
             paths[p] = BuildPath(p + 1, sources[p]);
         }
-        WriteRecords(argv[1], paths);
-        WriteChart(PreviewName(argv[1]), paths);
-        if (argc == 4) {
+        WriteRecords(args[0], paths);
+        WriteChart(Stem(args[0]) + ".png", paths);
+        if (args.size() == 3) {
+            WriteRevealFrames(Stem(args[0]) + "_reveal.png", args[2], paths[PathCount - 1]);
+        }
+        if (dump) {
             for (int p = 0; p < PathCount; ++p) {
                 for (int i = 0; i < StepsPerPath; ++i) {
                     const Rect& r = paths[p][i];
