@@ -1,0 +1,308 @@
+// The appended store: where each resource lies in an own file, how a file cut short reads,
+// and the build tools that lay out the block and fix the offsets table.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+#include "store/store.h"
+#include "tests/support/fixture_block.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+constexpr uint32_t ImageSize = 25104; // the image size the table is built for
+const int32_t ResourceLengths[6] = {37105, 64768, 15907, 6888, 1266, 7920};
+
+TEST(StoreTest, TablesDescribeOneBlockBackToBack) {
+    EXPECT_STREQ(OwnFileName, "tovrainv.exe");
+    int32_t end = 0;
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(ResourceBlockOffsets[k], end) << k;
+        EXPECT_EQ(ResourceOffsets[k] - ResourceOffsets[0], ResourceBlockOffsets[k]) << k;
+        end += ResourceLengths[k];
+    }
+    EXPECT_EQ(end, ResourceBlockSize);
+}
+
+// Reads COUNT bytes of resource K through a store visit in DIR, into a buffer prefilled with
+// FILL; returns the buffer and the delivered count.
+struct Visit {
+    std::vector<uint8_t> Bytes;
+    uint32_t Got = 0;
+    HeadlessRun Run;
+};
+
+Visit ReadResource(const std::string& dir, int k, uint32_t count, uint8_t fill = 0xA5) {
+    Visit v;
+    v.Bytes.assign(count, fill);
+    ScopedDirectory here(dir);
+    v.Run = RunHeadless([&] {
+        IoCheck(FileOpen(ResourceFile, OwnFileName));
+        IoCheck(FileSeek(ResourceFile, ResourceOffsets[k]));
+        IoCheck(FileRead(ResourceFile, v.Bytes.data(), count, &v.Got));
+        IoCheck(FileClose(ResourceFile));
+    });
+    return v;
+}
+
+TEST(StoreTest, EachResourceBeginsAtItsOffset) {
+    const FixtureBlock block = MakeFixtureBlock();
+    const std::string dir = MakeTempDir("store");
+    WriteOwnFile(dir, ImageSize, block.Bytes);
+    for (int k = 0; k < 6; ++k) {
+        const uint32_t length = static_cast<uint32_t>(ResourceLengths[k]);
+        Visit v = ReadResource(dir, k, length);
+        EXPECT_FALSE(v.Run.Ended) << v.Run.Stderr;
+        EXPECT_EQ(v.Got, length) << k;
+        const auto from = block.Bytes.begin() + ResourceBlockOffsets[k];
+        EXPECT_TRUE(std::equal(v.Bytes.begin(), v.Bytes.end(), from)) << "resource " << k;
+    }
+    // The zoom paths end with the file: one byte more is not there.
+    Visit last = ReadResource(dir, 5, static_cast<uint32_t>(ResourceLengths[5]) + 1);
+    EXPECT_EQ(last.Got, static_cast<uint32_t>(ResourceLengths[5]));
+    EXPECT_EQ(last.Bytes.back(), 0xA5);
+}
+
+TEST(StoreTest, TruncatedFileGivesShortReadsNotErrors) {
+    const FixtureBlock block = MakeFixtureBlock();
+    const std::string dir = MakeTempDir("store-cut");
+    // Cut inside the full-screen picture of resource 1, 1000 bytes after its palette.
+    const long keep = ResourceBlockOffsets[1] + 768 + 1000;
+    WriteOwnFile(dir, ImageSize, block.Bytes, keep);
+
+    Visit cut = ReadResource(dir, 1, 768 + 64000);
+    EXPECT_FALSE(cut.Run.Ended) << cut.Run.Stderr;
+    EXPECT_EQ(cut.Got, 768u + 1000u);
+    for (size_t a = 0; a < cut.Bytes.size(); ++a) {
+        const uint8_t want = a < cut.Got ? block.Bytes[ResourceBlockOffsets[1] + a] : 0xA5;
+        ASSERT_EQ(cut.Bytes[a], want) << a;
+    }
+    // Resources wholly past the end: the seek succeeds and the read delivers nothing.
+    for (int k = 2; k < 6; ++k) {
+        Visit gone = ReadResource(dir, k, 100);
+        EXPECT_FALSE(gone.Run.Ended) << gone.Run.Stderr;
+        EXPECT_EQ(gone.Got, 0u) << k;
+        EXPECT_EQ(gone.Bytes, std::vector<uint8_t>(100, 0xA5)) << k;
+    }
+}
+
+TEST(StoreTest, MissingOwnFileStopsWithFileNotFound) {
+    const std::string dir = MakeTempDir("store-empty");
+    Visit v = ReadResource(dir, 0, 10);
+    EXPECT_TRUE(v.Run.Ended);
+    EXPECT_EQ(v.Run.Status, 2);
+}
+
+// --- the build tools ---------------------------------------------------------------------
+
+struct ToolResult {
+    int Status = -1;
+    std::string Stderr;
+};
+
+ToolResult RunTool(const std::string& tool, const std::vector<std::string>& args) {
+    const std::string path = std::string(TOVRA_BUILD_DIR) + "/tools/" + tool;
+    const std::string errors = MakeTempDir("tool") + "/stderr.txt";
+    std::vector<char*> argv;
+    std::vector<std::string> all = {path};
+    all.insert(all.end(), args.begin(), args.end());
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    ToolResult r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.Stderr = ReadWholeFile(errors);
+    return r;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    const std::string s = ReadWholeFile(path);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+void PutTable(std::vector<uint8_t>& bytes, size_t at, int32_t first) {
+    for (int k = 0; k < 6; ++k) {
+        const uint32_t v = static_cast<uint32_t>(first + ResourceBlockOffsets[k]);
+        for (int b = 0; b < 4; ++b) {
+            bytes[at + 4 * static_cast<size_t>(k) + static_cast<size_t>(b)] =
+                static_cast<uint8_t>(v >> (8 * b));
+        }
+    }
+}
+
+int32_t TableEntry(const std::vector<uint8_t>& bytes, size_t at, int k) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) {
+        v |= static_cast<uint32_t>(bytes[at + 4 * static_cast<size_t>(k) + static_cast<size_t>(b)])
+             << (8 * b);
+    }
+    return static_cast<int32_t>(v);
+}
+
+// A stand-in program: random bytes (which never hold the pattern by chance) with a table.
+std::vector<uint8_t> FakeBinary(size_t size, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) {
+        b = static_cast<uint8_t>(rng());
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> FakeBlock() {
+    std::vector<uint8_t> block(static_cast<size_t>(ResourceBlockSize));
+    for (size_t k = 0; k < block.size(); ++k) {
+        block[k] = static_cast<uint8_t>(k * 13 + 5);
+    }
+    return block;
+}
+
+TEST(AppendBlockTest, PatchesTheImageAndTheOtherBinaries) {
+    const std::string dir = MakeTempDir("append");
+    std::vector<uint8_t> image = FakeBinary(30001, 1);
+    PutTable(image, 1237, 25104); // unaligned, with the values the source gives
+    std::vector<uint8_t> other = FakeBinary(50000, 2);
+    PutTable(other, 40000, 777);
+    const std::vector<uint8_t> block = FakeBlock();
+    WriteBytes(dir + "/image", image);
+    WriteBytes(dir + "/block", block);
+    WriteBytes(dir + "/other", other);
+    chmod((dir + "/other").c_str(), 0751);
+
+    ToolResult r =
+        RunTool("append_block", {dir + "/image", dir + "/block", dir + "/out.exe", dir + "/other"});
+    ASSERT_EQ(r.Status, 0) << r.Stderr;
+    const std::vector<uint8_t> out = ReadBytes(dir + "/out.exe");
+    ASSERT_EQ(out.size(), image.size() + block.size());
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), out.begin() + 30001));
+    const std::vector<uint8_t> patchedOther = ReadBytes(dir + "/other");
+    ASSERT_EQ(patchedOther.size(), other.size());
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(TableEntry(out, 1237, k), 30001 + ResourceBlockOffsets[k]) << k;
+        EXPECT_EQ(TableEntry(patchedOther, 40000, k), 30001 + ResourceBlockOffsets[k]) << k;
+    }
+    // Nothing else changed.
+    std::vector<uint8_t> expectImage = image, expectOther = other;
+    PutTable(expectImage, 1237, 30001);
+    PutTable(expectOther, 40000, 30001);
+    EXPECT_TRUE(std::equal(expectImage.begin(), expectImage.end(), out.begin()));
+    EXPECT_EQ(patchedOther, expectOther);
+
+    struct stat info {};
+    ASSERT_EQ(stat((dir + "/out.exe").c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+    ASSERT_EQ(stat((dir + "/other").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0751u);
+
+    // Run again on the patched image part: the table is found whatever its first value.
+    std::vector<uint8_t> again(out.begin(), out.begin() + 30001);
+    again.push_back(0); // one byte longer, so the new values differ
+    WriteBytes(dir + "/image2", again);
+    r = RunTool("append_block", {dir + "/image2", dir + "/block", dir + "/out2.exe"});
+    ASSERT_EQ(r.Status, 0) << r.Stderr;
+    const std::vector<uint8_t> out2 = ReadBytes(dir + "/out2.exe");
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(TableEntry(out2, 1237, k), 30002 + ResourceBlockOffsets[k]) << k;
+    }
+}
+
+TEST(AppendBlockTest, RefusesAnythingButExactlyOneTable) {
+    const std::string dir = MakeTempDir("append-bad");
+    const std::vector<uint8_t> block = FakeBlock();
+    WriteBytes(dir + "/block", block);
+    std::vector<uint8_t> good = FakeBinary(4000, 3);
+    PutTable(good, 100, 25104);
+    WriteBytes(dir + "/good", good);
+    std::vector<uint8_t> none = FakeBinary(4000, 4);
+    WriteBytes(dir + "/none", none);
+    std::vector<uint8_t> two = FakeBinary(4000, 5);
+    PutTable(two, 100, 25104);
+    PutTable(two, 2001, 0);
+    WriteBytes(dir + "/two", two);
+    std::vector<uint8_t> shortBlock(block.begin(), block.end() - 1);
+    WriteBytes(dir + "/short-block", shortBlock);
+
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+    } cases[] = {
+        {"no table", {dir + "/none", dir + "/block", dir + "/out"}},
+        {"two tables", {dir + "/two", dir + "/block", dir + "/out"}},
+        {"other binary without a table",
+         {dir + "/good", dir + "/block", dir + "/out", dir + "/none"}},
+        {"block of the wrong size", {dir + "/good", dir + "/short-block", dir + "/out"}},
+        {"missing image", {dir + "/absent", dir + "/block", dir + "/out"}},
+        {"too few arguments", {dir + "/good", dir + "/block"}},
+    };
+    for (const auto& c : cases) {
+        ToolResult r = RunTool("append_block", c.Args);
+        EXPECT_NE(r.Status, 0) << c.Name;
+        EXPECT_FALSE(r.Stderr.empty()) << c.Name;
+        EXPECT_NE(access((dir + "/out").c_str(), F_OK), 0) << c.Name << ": output written";
+        EXPECT_EQ(ReadBytes(dir + "/none"), none) << c.Name << ": other binary changed";
+    }
+}
+
+TEST(ConcatBlockTest, JoinsSixResourcesOfTheirLengths) {
+    const std::string dir = MakeTempDir("concat");
+    std::vector<std::string> inputs;
+    std::vector<uint8_t> joined;
+    for (int k = 0; k < 6; ++k) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(ResourceLengths[k]),
+                                   static_cast<uint8_t>(k + 1));
+        inputs.push_back(dir + "/res" + std::to_string(k));
+        WriteBytes(inputs.back(), bytes);
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    std::vector<std::string> args = {dir + "/block"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    ToolResult r = RunTool("concat_block", args);
+    ASSERT_EQ(r.Status, 0) << r.Stderr;
+    EXPECT_EQ(ReadBytes(dir + "/block"), joined);
+
+    // One resource a byte long or short, or one missing: refused, naming the file.
+    for (int k : {0, 3, 5}) {
+        for (int delta : {-1, 1}) {
+            std::vector<uint8_t> wrong(static_cast<size_t>(ResourceLengths[k] + delta), 0);
+            WriteBytes(dir + "/wrong", wrong);
+            std::vector<std::string> bad = {dir + "/bad-block"};
+            bad.insert(bad.end(), inputs.begin(), inputs.end());
+            bad[1 + static_cast<size_t>(k)] = dir + "/wrong";
+            r = RunTool("concat_block", bad);
+            EXPECT_NE(r.Status, 0) << k << " " << delta;
+            EXPECT_NE(r.Stderr.find("wrong"), std::string::npos) << r.Stderr;
+            EXPECT_NE(access((dir + "/bad-block").c_str(), F_OK), 0);
+        }
+    }
+    args.pop_back();
+    r = RunTool("concat_block", args);
+    EXPECT_NE(r.Status, 0);
+}
+
+} // namespace
