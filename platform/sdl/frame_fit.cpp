@@ -6,7 +6,7 @@ int PrescaleFactor(int source, int target) {
     if (source <= 0 || target <= source) {
         return 1;
     }
-    return (target + source - 1) / source;
+    return target / source;
 }
 
 FitRect FitFourThree(int width, int height) {

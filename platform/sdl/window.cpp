@@ -61,27 +61,15 @@ bool Window::Open(std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
-    renderer_ = SDL_CreateRenderer(window_, -1,
-                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                       SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) {
-        renderer_ =
-            SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!UseRendererIfHardware()) {
+        surfacePath_ = true;
+        // The window's own pixels, not a texture of another (CPU-run) renderer behind them.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!SDL_GetWindowSurface(window_)) {
+            error = SDL_GetError();
+            return false;
+        }
     }
-    if (!renderer_) {
-        error = SDL_GetError();
-        return false;
-    }
-    narrow_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 320, 400);
-    wide_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 720, 400);
-    if (!narrow_ || !wide_) {
-        error = SDL_GetError();
-        return false;
-    }
-    SDL_SetTextureScaleMode(narrow_, SDL_ScaleModeNearest);
-    SDL_SetTextureScaleMode(wide_, SDL_ScaleModeNearest);
 
     SDL_DisplayMode mode;
     int display = SDL_GetWindowDisplayIndex(window_);
@@ -90,7 +78,55 @@ bool Window::Open(std::string& error) {
         refreshPeriod_ = 1e6 / mode.refresh_rate;
     }
     std::memset(shown_->Rgb, 0, sizeof shown_->Rgb);
-    CalibratePresent();
+    if (!surfacePath_) {
+        CalibratePresent();
+    }
+    Render();
+    return true;
+}
+
+// True when the renderer runs on a GPU: then it scales and presents at the retrace.
+bool Window::UseRendererIfHardware() {
+    renderer_ = SDL_CreateRenderer(window_, -1,
+                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                       SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) {
+        return false;
+    }
+    SDL_RendererInfo info;
+    bool hardware = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_ACCELERATED) &&
+                    std::strcmp(info.name, "software") != 0;
+    if (hardware && std::strncmp(info.name, "opengl", 6) == 0) {
+        // The renderer's context is current now; Mesa names its CPU rasterisers.
+        using GetString = const unsigned char* (*)(unsigned);
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const char* name = getString ? reinterpret_cast<const char*>(getString(0x1F01)) : nullptr;
+        if (!name || std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+            std::strstr(name, "Software") || std::strstr(name, "swrast")) {
+            hardware = false;
+        }
+    }
+    if (hardware) {
+        narrow_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                    320, 400);
+        wide_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                  720, 400);
+        hardware = narrow_ && wide_;
+    }
+    if (!hardware) {
+        for (SDL_Texture** t : {&narrow_, &wide_}) {
+            if (*t) {
+                SDL_DestroyTexture(*t);
+                *t = nullptr;
+            }
+        }
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        return false;
+    }
+    SDL_SetTextureScaleMode(narrow_, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(wide_, SDL_ScaleModeNearest);
     return true;
 }
 
@@ -119,6 +155,49 @@ SDL_Texture* Window::TextureFor(int width) {
 }
 
 void Window::Render() {
+    if (surfacePath_) {
+        RenderSurface();
+    } else {
+        RenderGpu();
+    }
+}
+
+void Window::RenderSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0) {
+        return;
+    }
+    const int w = surface->w, h = surface->h;
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_LockSurface(surface);
+        }
+        if (anyShown_) {
+            scaler_.Scale(*shown_, w, h, static_cast<uint32_t*>(surface->pixels), surface->pitch);
+        } else {
+            SDL_FillRect(surface, nullptr, 0);
+        }
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
+    if (w != frameWidth_ || h != frameHeight_) {
+        frame_.assign(static_cast<size_t>(w) * h * 3, 0);
+        frameWidth_ = w;
+        frameHeight_ = h;
+    }
+    if (anyShown_) {
+        ScaleFrame(*shown_, w, h, frame_.data());
+    }
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB24, frame_.data(), w * 3, surface->format->format,
+                      surface->pixels, surface->pitch);
+    SDL_UpdateWindowSurface(window_);
+}
+
+void Window::RenderGpu() {
     int outW, outH;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     SDL_SetRenderTarget(renderer_, nullptr);
@@ -158,13 +237,15 @@ void Window::Show(const Picture& picture) {
     shown_->Width = w;
     shown_->Height = 400;
     std::memcpy(shown_->Rgb, picture.Rgb, static_cast<size_t>(w) * 400 * 3);
-    SDL_UpdateTexture(TextureFor(w), nullptr, shown_->Rgb, w * 3);
+    if (!surfacePath_) {
+        SDL_UpdateTexture(TextureFor(w), nullptr, shown_->Rgb, w * 3);
+    }
     anyShown_ = true;
     Render();
 }
 
 void Window::Redraw() {
-    if (anyShown_) {
+    if (anyShown_ && !surfacePath_) {
         SDL_UpdateTexture(TextureFor(shown_->Width), nullptr, shown_->Rgb, shown_->Width * 3);
     }
     Render();

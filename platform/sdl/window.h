@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/monitor.h"
+#include "platform/sdl/frame_scaler.h"
 
 class Window {
   public:
@@ -28,10 +30,20 @@ class Window {
 
   private:
     void Render();
+    void RenderGpu();
+    void RenderSurface();
+    bool UseRendererIfHardware();
     SDL_Texture* TextureFor(int width);
     void CalibratePresent();
 
     SDL_Window* window_ = nullptr;
+    // A GPU scales through the renderer; without one (a software renderer, or OpenGL done
+    // on the CPU as in a virtual X server) the host scales once with ScaleFrame into the
+    // window's own surface, which costs a fraction of the renderer's two passes.
+    bool surfacePath_ = false;
+    FrameScaler scaler_;
+    std::vector<uint8_t> frame_; // the scaled frame of the surface path in other formats
+    int frameWidth_ = 0, frameHeight_ = 0;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* narrow_ = nullptr; // 320x400, the graphics modes
     SDL_Texture* wide_ = nullptr;   // 720x400, the text mode

@@ -1,0 +1,123 @@
+#include "platform/sdl/frame_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// (a * (256 - w) + b * w + 128) >> 8 on each of the three channels, red and blue together.
+inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t v = 256 - w;
+    uint32_t rb = ((a & 0xFF00FF) * v + (b & 0xFF00FF) * w + 0x800080) >> 8 & 0xFF00FF;
+    uint32_t g = ((a & 0x00FF00) * v + (b & 0x00FF00) * w + 0x008000) >> 8 & 0x00FF00;
+    return rb | g;
+}
+
+} // namespace
+
+// Output centre d sits at (d + 1/2) * enlarged / positions - 1/2 in the enlarged picture,
+// in 1/256 pixels; its two neighbours there belong to source pixels (index / factor).
+FrameScaler::Axis FrameScaler::MakeAxis(int source, int factor, int positions) {
+    Axis axis;
+    axis.First.resize(positions);
+    axis.Second.resize(positions);
+    axis.Weight.resize(positions);
+    const int64_t enlarged = static_cast<int64_t>(source) * factor;
+    for (int d = 0; d < positions; ++d) {
+        int64_t at = ((2 * d + 1) * enlarged * 256) / (2 * static_cast<int64_t>(positions)) - 128;
+        at = std::max<int64_t>(at, 0);
+        int64_t i0 = at >> 8, fraction = at & 255;
+        if (i0 >= enlarged - 1) {
+            i0 = enlarged - 1;
+            fraction = 0;
+        }
+        int64_t i1 = fraction ? i0 + 1 : i0;
+        axis.First[d] = static_cast<int>(i0 / factor);
+        axis.Second[d] = static_cast<int>(i1 / factor);
+        axis.Weight[d] = axis.First[d] == axis.Second[d] ? 0 : static_cast<int>(fraction);
+    }
+    return axis;
+}
+
+void FrameScaler::FilterRow(const Picture& picture, int y, uint32_t* out) const {
+    const uint8_t* row = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
+    const size_t n = columns_.First.size();
+    for (size_t x = 0; x < n; ++x) {
+        const uint8_t* a = row + columns_.First[x] * 3;
+        uint32_t pa = uint32_t{a[0]} << 16 | uint32_t{a[1]} << 8 | a[2];
+        int w = columns_.Weight[x];
+        if (w == 0) {
+            out[x] = pa;
+            continue;
+        }
+        const uint8_t* b = row + columns_.Second[x] * 3;
+        out[x] = Mix(pa, uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2], w);
+    }
+}
+
+void FrameScaler::Scale(const Picture& picture, int width, int height, uint32_t* pixels,
+                        int pitch) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    int w = width, h = height;
+    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
+        w = static_cast<int>(static_cast<int64_t>(height) * 4 / 3);
+    } else {
+        h = static_cast<int>(static_cast<int64_t>(width) * 3 / 4);
+    }
+    const int left = (width - w) / 2, top = (height - h) / 2;
+    auto line = [&](int y) {
+        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) +
+                                           static_cast<size_t>(y) * pitch);
+    };
+    for (int y = 0; y < height; ++y) {
+        uint32_t* out = line(y);
+        if (y < top || y >= top + h) {
+            std::memset(out, 0, static_cast<size_t>(width) * 4);
+        } else {
+            std::memset(out, 0, static_cast<size_t>(left) * 4);
+            std::memset(out + left + w, 0, static_cast<size_t>(width - left - w) * 4);
+        }
+    }
+    if (w <= 0 || h <= 0 || picture.Width <= 0 || picture.Height <= 0) {
+        return;
+    }
+    if (picture.Width != pictureWidth_ || picture.Height != pictureHeight_ || w != width_ ||
+        h != height_) {
+        columns_ = MakeAxis(picture.Width, std::max(1, w / picture.Width), w);
+        rows_ = MakeAxis(picture.Height, std::max(1, h / picture.Height), h);
+        pictureWidth_ = picture.Width;
+        pictureHeight_ = picture.Height;
+        width_ = w;
+        height_ = h;
+        upper_.resize(w);
+        lower_.resize(w);
+    }
+    int upperRow = -1, lowerRow = -1;
+    for (int y = 0; y < h; ++y) {
+        const int first = rows_.First[y], second = rows_.Second[y], weight = rows_.Weight[y];
+        if (first != upperRow) {
+            if (first == lowerRow) {
+                std::swap(upper_, lower_);
+                std::swap(upperRow, lowerRow);
+            } else {
+                FilterRow(picture, first, upper_.data());
+                upperRow = first;
+            }
+        }
+        uint32_t* out = line(top + y) + left;
+        if (weight == 0) {
+            std::memcpy(out, upper_.data(), static_cast<size_t>(w) * 4);
+            continue;
+        }
+        if (second != lowerRow) {
+            FilterRow(picture, second, lower_.data());
+            lowerRow = second;
+        }
+        for (int x = 0; x < w; ++x) {
+            out[x] = Mix(upper_[x], lower_[x], weight);
+        }
+    }
+}
