@@ -39,6 +39,31 @@ class Params {
         }
         return v;
     }
+    // A list of whole numbers joined by ':' (such as a chord's frequency ratios).
+    std::vector<int64_t> List(const std::string& name, const std::vector<int64_t>& fallback,
+                              int64_t lo, int64_t hi) {
+        used_.push_back(name);
+        auto it = values_.find(name);
+        if (it == values_.end()) {
+            return fallback;
+        }
+        std::vector<int64_t> out;
+        const std::string& text = it->second;
+        for (size_t i = 0; i <= text.size();) {
+            size_t end = std::min(text.find(':', i), text.size());
+            std::string part = text.substr(i, end - i);
+            bool digits = !part.empty() && part.size() <= 6 &&
+                          part.find_first_not_of("0123456789") == std::string::npos;
+            int64_t v = digits ? std::stoll(part) : lo - 1;
+            if (v < lo || v > hi) {
+                throw std::runtime_error(kind_ + ": " + name + "=" + text + " needs numbers in " +
+                                         std::to_string(lo) + ".." + std::to_string(hi));
+            }
+            out.push_back(v);
+            i = end + 1;
+        }
+        return out;
+    }
     // A parameter that names one of CHOICES; the result is its index.
     int32_t Choose(const std::string& name, const std::vector<std::string>& choices) {
         used_.push_back(name);
@@ -83,18 +108,21 @@ class Noise {
     uint32_t state_;
 };
 
-// One-pole low-pass in Q16; the coefficient is 2*pi*fc/rate, close enough below rate/6.
+// One-pole low-pass in Q16. Its coefficient w / (1 + w), w = 2 pi fc / rate, follows
+// 1 - exp(-w) closely at low cutoffs and stays below 1 (a pass-through) at high ones.
 class LowPass {
   public:
-    LowPass(int32_t cutoffHz, int32_t rate)
-        : a_(std::min<int64_t>(65536, int64_t{411775} * cutoffHz / rate)) {}
+    LowPass(int32_t cutoffHz, int32_t rate) {
+        const int64_t w = int64_t{411775} * cutoffHz / rate; // 2 pi 65536 = 411775
+        a_ = w * 65536 / (65536 + w);
+    }
     int32_t Step(int32_t x) {
         y_ += (static_cast<int64_t>(x) * 65536 - y_) * a_ >> 16;
         return static_cast<int32_t>(y_ >> 16);
     }
 
   private:
-    int64_t a_;
+    int64_t a_ = 0;
     int64_t y_ = 0;
 };
 
@@ -117,9 +145,12 @@ int64_t MsToSamples(int64_t ms, int64_t rate) {
 // Peak-normalises a Q15 signal to LEVEL percent of full scale and rounds it to 8 bits.
 // -128 is never used, so that the loudest instrument swings evenly about zero.
 std::vector<int8_t> ToBytes(const std::vector<int32_t>& signal, int32_t level) {
-    int64_t peak = 1;
+    int64_t peak = 0;
     for (int32_t v : signal) {
         peak = std::max<int64_t>(peak, v < 0 ? -int64_t{v} : v);
+    }
+    if (peak == 0) {
+        throw std::runtime_error("the sample comes out silent");
     }
     std::vector<int8_t> out(signal.size());
     for (size_t i = 0; i < signal.size(); ++i) {
@@ -208,12 +239,13 @@ SampleData Hat(Params& p) {
     const int power = p.Get("curve", 3, 1, 6);
     static constexpr int32_t ClusterHz[6] = {1230, 1827, 2218, 3136, 3240, 4800};
     Noise noise(0x4a7e);
-    LowPass low(lowCut, DrumRate), metalLow(lowCut, DrumRate);
+    LowPass low(lowCut, DrumRate), low2(lowCut, DrumRate), metalLow(lowCut, DrumRate);
     uint32_t phases[6] = {};
     std::vector<int32_t> out;
     for (int64_t t = 0; t < length; ++t) {
         int32_t n = noise.Next();
         n -= low.Step(n);
+        n -= low2.Step(n); // two stages: a steeper cut under the sizzle
         int32_t m = 0;
         for (int i = 0; i < 6; ++i) {
             m += (phases[i] & 0x80000000u) ? -5461 : 5461;
@@ -247,11 +279,14 @@ int64_t HarmonicAmplitude(Wave wave, int64_t h, int32_t width) {
     return 0;
 }
 
-// Tones: up to three detuned voices of one band-limited wave, summed harmonic by harmonic.
-// The loop holds a whole number of cycles of every voice (voice cycles over the loop are
-// spread-1, spread, spread+1) and starts where all of them are at phase zero, so it joins
-// without a click. Before the loop the sample carries the attack, the decay to the
-// sustain level and the sweep of the low-pass from BRIGHT to DARK harmonics.
+// Tones: one note, or a chord of notes in just intonation (CHORD gives their frequency
+// ratios, 4:5:6 a major triad), each note sounded by up to three detuned voices of one
+// band-limited wave, summed harmonic by harmonic. Over the loop the root note makes
+// SPREAD (or LOOPCYCLES) x its ratio cycles, the voices of a note one cycle fewer and one
+// more, so the loop holds a whole number of cycles of every voice and starts where all of
+// them are at phase zero: it joins without a click. Before the loop the sample carries the
+// attack, the decay to the sustain level and the sweep of the low-pass from BRIGHT to DARK
+// harmonics.
 SampleData Tone(Params& p) {
     const int64_t cycle = p.Get("cycle", 32, 8, 512);
     const int32_t octave = p.Get("octave", 2, 1, 3);
@@ -262,6 +297,7 @@ SampleData Tone(Params& p) {
     const int32_t voices = p.Get("voices", 1, 1, 3);
     const int64_t spread =
         voices == 1 ? p.Get("loopcycles", 1, 1, 256) : p.Get("spread", 96, 2, 1024);
+    const std::vector<int64_t> chord = p.List("chord", {1}, 1, 64);
     const int64_t maxHarmonic = p.Get("harmonics", 256, 1, 256);
     const int64_t brightQ8 = p.Get("bright", 0, 0, 256) * 256;
     const int64_t darkQ8 = p.Get("dark", static_cast<int32_t>(brightQ8 / 256), 0, 256) * 256;
@@ -271,14 +307,20 @@ SampleData Tone(Params& p) {
     const int64_t sustain = p.Get("sustain", 100, 0, 100);
     const int32_t level = p.Get("level", 100, 1, 100);
 
-    const int64_t loop = cycle * spread;
+    // The root sounds at one cycle per CYCLE samples: the loop is CYCLE x SPREAD x root ratio.
+    const int64_t loop = cycle * spread * chord[0];
     std::vector<int64_t> counts; // cycles of each voice over one loop
-    if (voices == 1) {
-        counts = {spread};
-    } else if (voices == 2) {
-        counts = {spread - 1, spread + 1};
-    } else {
-        counts = {spread - 1, spread, spread + 1};
+    for (int64_t ratio : chord) {
+        const int64_t centre = spread * ratio;
+        const std::vector<int64_t> detune = voices == 1   ? std::vector<int64_t>{0}
+                                            : voices == 2 ? std::vector<int64_t>{-1, 1}
+                                                          : std::vector<int64_t>{-1, 0, 1};
+        for (int64_t d : detune) {
+            counts.push_back(centre + d);
+        }
+    }
+    if (loop > MaxSampleBytes) {
+        throw std::runtime_error("tone: a loop of " + std::to_string(loop) + " bytes is too long");
     }
     int64_t pre = std::max(attack + decay, sweep);
     int64_t length =
@@ -314,7 +356,8 @@ SampleData Tone(Params& p) {
         } else {
             env = sustain * 65536 / 100;
         }
-        out[static_cast<size_t>(t)] = static_cast<int32_t>(sum / voices * env >> 16);
+        out[static_cast<size_t>(t)] =
+            static_cast<int32_t>(sum / static_cast<int64_t>(counts.size()) * env >> 16);
     }
     if (sustain == 0) {
         return OneShot(std::move(out), level);
