@@ -2,10 +2,18 @@
 // refresh ticks on it, keys from the script, and the recordings of each refresh.
 #include "platform/headless/headless_host.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/headless/headless_audio.h"
@@ -18,24 +26,46 @@
 
 namespace {
 
+// One distinct picture on its way into the recordings: a worker scales it to the recording
+// size, digests it and writes its PNG while the program runs on. Refreshes that show the
+// same picture again share it.
+struct FrameWork {
+    Picture Source;
+    std::vector<uint8_t> Frame;
+    std::string PngPath; // "" = no PNG
+    bool PngWritten = false;
+    std::promise<std::string> Digest;
+};
+
+struct FrameJob {
+    std::shared_ptr<FrameWork> Work;
+    std::shared_future<void> Done;
+    std::shared_future<std::string> Digest;
+};
+
 struct HeadlessState {
     HeadlessOptions Options;
     uint64_t Now = 0;       // microseconds
     uint64_t Refreshes = 0; // refresh ticks passed; the next is Refreshes + 1
     size_t NextKey = 0;
-    // The last refreshed picture as the monitor gave it and as recorded: a refresh that shows
-    // the same picture again (the common case) reuses the scaled frame and its digest.
+    // The last refreshed picture as the monitor gave it, to see whether the next differs.
     bool HaveFrame = false;
     int PictureWidth = 0, PictureHeight = 0;
     std::vector<uint8_t> PictureRgb;
-    std::vector<uint8_t> Frame;
-    std::string Digest;
-    std::string LastPng;
+    FrameJob Current;
+    std::deque<std::shared_future<void>> Workers; // jobs in flight (frames, PNG copies)
+    std::deque<FrameJob> VideoQueue;              // one entry per refresh, in order
+    std::atomic<bool> PngFailed{false};
     bool RecordingFailed = false;
     HeadlessVideo Video;
 };
 
 HeadlessState Host;
+
+size_t MaxWorkers() {
+    static const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 6);
+    return workers;
+}
 
 void RecordingError(const std::string& what) {
     if (!Host.RecordingFailed) {
@@ -44,59 +74,118 @@ void RecordingError(const std::string& what) {
     Host.RecordingFailed = true;
 }
 
-// Scales and digests the picture the monitor shows now, unless it is the last one again.
-void TakeFrame() {
+// Starts TASK on a worker once fewer than MaxWorkers are busy.
+std::shared_future<void> Launch(std::function<void()> task) {
+    while (!Host.Workers.empty() &&
+           (Host.Workers.size() >= MaxWorkers() ||
+            Host.Workers.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+        Host.Workers.front().wait();
+        Host.Workers.pop_front();
+    }
+    std::shared_future<void> done = std::async(std::launch::async, std::move(task)).share();
+    Host.Workers.push_back(done);
+    return done;
+}
+
+// Hands the frames that are ready to the video encoder, in order; with ALL, every one.
+void FeedVideo(bool all) {
+    while (!Host.VideoQueue.empty()) {
+        FrameJob& job = Host.VideoQueue.front();
+        if (!all && Host.VideoQueue.size() < 4 * MaxWorkers() &&
+            job.Done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            return;
+        }
+        job.Done.wait();
+        if (Host.Video.Running() && !Host.RecordingFailed &&
+            !Host.Video.Write(job.Work->Frame.data(), job.Work->Frame.size())) {
+            RecordingError("the video encoder stopped taking frames");
+        }
+        Host.VideoQueue.pop_front();
+    }
+}
+
+// Waits for every job and drops them.
+void SettleWorkers() {
+    FeedVideo(true);
+    for (auto& done : Host.Workers) {
+        done.wait();
+    }
+    Host.Workers.clear();
+}
+
+std::string FramePath(uint64_t refresh) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06llu.png", static_cast<unsigned long long>(refresh));
+    return Host.Options.FramesDir + name;
+}
+
+// Starts the job for the picture the monitor shows now, unless it is the last one again;
+// PNG names the file of this refresh ("" = none). Returns whether the picture changed.
+bool TakeFrame(const std::string& png) {
     const Picture& picture = MonitorPicture();
     size_t bytes = static_cast<size_t>(picture.Width) * picture.Height * 3;
-    bool same = Host.HaveFrame && picture.Width == Host.PictureWidth &&
-                picture.Height == Host.PictureHeight &&
-                std::memcmp(Host.PictureRgb.data(), picture.Rgb, bytes) == 0;
-    if (same) {
-        return;
+    if (Host.HaveFrame && picture.Width == Host.PictureWidth &&
+        picture.Height == Host.PictureHeight &&
+        std::memcmp(Host.PictureRgb.data(), picture.Rgb, bytes) == 0) {
+        return false;
     }
     Host.PictureWidth = picture.Width;
     Host.PictureHeight = picture.Height;
     Host.PictureRgb.assign(picture.Rgb, picture.Rgb + bytes);
-    Host.Frame.resize(static_cast<size_t>(RecordingWidth) * RecordingHeight * 3);
-    ScaleFrame(picture, RecordingWidth, RecordingHeight, Host.Frame.data());
-    Host.Digest = Sha256Hex(Host.Frame.data(), Host.Frame.size());
     Host.HaveFrame = true;
-    Host.LastPng.clear();
+
+    auto work = std::make_shared<FrameWork>();
+    work->Source.Width = picture.Width;
+    work->Source.Height = picture.Height;
+    std::memcpy(work->Source.Rgb, picture.Rgb, bytes);
+    work->PngPath = png;
+    FrameJob job;
+    job.Work = work;
+    job.Digest = work->Digest.get_future().share();
+    job.Done = Launch([work] {
+        work->Frame.resize(static_cast<size_t>(RecordingWidth) * RecordingHeight * 3);
+        ScaleFrame(work->Source, RecordingWidth, RecordingHeight, work->Frame.data());
+        work->Digest.set_value(Sha256Hex(work->Frame.data(), work->Frame.size()));
+        if (!work->PngPath.empty()) {
+            work->PngWritten =
+                WritePng(work->PngPath, RecordingWidth, RecordingHeight, work->Frame.data(), true);
+            if (!work->PngWritten) {
+                Host.PngFailed = true;
+            }
+        }
+    });
+    Host.Current = job;
+    return true;
 }
 
-void WriteFramePng() {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06llu.png",
-                  static_cast<unsigned long long>(Host.Refreshes));
-    std::string path = Host.Options.FramesDir + name;
-    bool ok;
-    if (!Host.LastPng.empty()) {
+// The PNG of a refresh that shows the picture of the last one again: a copy of its file.
+void CopyFramePng(const std::string& path) {
+    FrameJob current = Host.Current;
+    Launch([current, path] {
+        current.Done.wait();
         std::error_code error;
-        ok = std::filesystem::copy_file(Host.LastPng, path,
-                                        std::filesystem::copy_options::overwrite_existing, error);
-    } else {
-        ok = WritePng(path, RecordingWidth, RecordingHeight, Host.Frame.data(), true);
-    }
-    if (!ok) {
-        RecordingError("cannot write " + path);
-        return;
-    }
-    Host.LastPng = path;
+        if (!current.Work->PngWritten ||
+            !std::filesystem::copy_file(current.Work->PngPath, path,
+                                        std::filesystem::copy_options::overwrite_existing, error)) {
+            Host.PngFailed = true;
+        }
+    });
 }
 
 // One refresh at the current tick: what the monitor holds becomes shown.
 void Refresh() {
     ++Host.Refreshes;
-    bool frames = !Host.Options.FramesDir.empty() && !Host.RecordingFailed;
+    bool frames = !Host.Options.FramesDir.empty() && !Host.PngFailed;
     bool video = Host.Video.Running();
     if (TraceEnabled() || Host.Options.FrameDigests || frames || video) {
-        TakeFrame();
-        TraceEvent("refresh " + std::to_string(Host.Refreshes) + " " + Host.Digest);
-        if (frames) {
-            WriteFramePng();
+        std::string png = frames ? FramePath(Host.Refreshes) : "";
+        if (!TakeFrame(png) && frames) {
+            CopyFramePng(png);
         }
-        if (video && !Host.Video.Write(Host.Frame.data(), Host.Frame.size())) {
-            RecordingError("the video encoder stopped taking frames");
+        TraceEventLater("refresh " + std::to_string(Host.Refreshes) + " ", Host.Current.Digest);
+        if (video) {
+            Host.VideoQueue.push_back(Host.Current);
+            FeedVideo(false);
         }
     }
     MonitorShown();
@@ -112,6 +201,7 @@ void AdvanceTo(uint64_t t) {
 } // namespace
 
 bool HeadlessReset(const HeadlessOptions& options) {
+    SettleWorkers();
     Host.Video.Abandon();
     Host.Options = options;
     Host.Now = 0;
@@ -119,8 +209,8 @@ bool HeadlessReset(const HeadlessOptions& options) {
     Host.NextKey = 0;
     Host.HaveFrame = false;
     Host.PictureRgb.clear();
-    Host.Digest.clear();
-    Host.LastPng.clear();
+    Host.Current = FrameJob{};
+    Host.PngFailed = false;
     Host.RecordingFailed = false;
     if (!options.FramesDir.empty()) {
         std::error_code error;
@@ -139,17 +229,22 @@ bool HeadlessReset(const HeadlessOptions& options) {
 }
 
 bool HeadlessFinish() {
-    bool ok = !Host.RecordingFailed;
     if (Host.Video.Running()) {
         // The run ends on what the program drew last (the closing line); hold it for a second
         // so that the recording shows it, as a monitor would.
         MonitorSettle();
-        if (MonitorPending()) {
-            TakeFrame();
-            for (int i = 0; i < 70 && ok; ++i) {
-                ok = Host.Video.Write(Host.Frame.data(), Host.Frame.size());
+        if (MonitorPending() && TakeFrame("")) {
+            for (int i = 0; i < 70; ++i) {
+                Host.VideoQueue.push_back(Host.Current);
             }
         }
+    }
+    SettleWorkers();
+    if (Host.PngFailed) {
+        RecordingError("cannot write the frames into " + Host.Options.FramesDir);
+    }
+    bool ok = !Host.RecordingFailed;
+    if (Host.Video.Running()) {
         ok = Host.Video.Finish(Host.Options.VideoAudio, HeadlessAudioWavStart()) && ok;
     }
     return ok;
@@ -169,7 +264,7 @@ uint64_t HeadlessRefreshCount() {
 }
 
 std::string HeadlessFrameDigest() {
-    return Host.Digest;
+    return Host.Current.Work ? Host.Current.Digest.get() : std::string();
 }
 
 uint64_t HostMicros() {
