@@ -180,6 +180,10 @@ void ModPlayerSetVolumes(uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4) {
     HostAudioUnlock();
 }
 
+AudioSource* ModPlayerSource() {
+    return Source.get();
+}
+
 uint8_t ModPlayerVolume(int channel) {
     return channel >= 1 && channel <= Channels ? Volumes[channel - 1] : 0;
 }

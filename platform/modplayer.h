@@ -29,6 +29,10 @@ bool ModPlayerPlaying();
 void ModPlayerSetVolumes(uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4);
 // Called by the tests; returns the stored volume of CHANNEL 1..4.
 uint8_t ModPlayerVolume(int channel);
+// Called by the benchmark; returns the playing module's source (nullptr when idle), which the
+// host's output pulls.
+struct AudioSource;
+AudioSource* ModPlayerSource();
 // Called by the hosts at the end of a run; stops like ModPlayerStop and sets the volumes to
 // 0, as at program start. Traces nothing.
 void ModPlayerReset();
