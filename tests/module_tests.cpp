@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <openssl/evp.h>
 #include <set>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -254,6 +258,156 @@ TEST(Module, GeneratorIsReproducible) {
     }
     // A change to data/tune.txt or tools/module changes this on purpose: pin the new value.
     EXPECT_EQ(std::string(hex), "38826baeb20e9d72b3528c40940210cdbd5348f811b972f9ed28baa20e74c449");
+}
+
+// The score compiler (build/tools/module) run on a small score: exit status, what it said,
+// and the module it wrote (empty if none is left behind).
+struct Compiled {
+    int Status = -1;
+    std::string Message;
+    std::vector<uint8_t> Bytes;
+};
+
+Compiled CompileScore(const std::string& score) {
+    namespace fs = std::filesystem;
+    static int serial = 0;
+    const fs::path dir = fs::temp_directory_path() / ("tovra-module-" + std::to_string(::getpid()) +
+                                                      "-" + std::to_string(serial++));
+    fs::create_directories(dir);
+    std::ofstream(dir / "tune.txt") << score;
+    const std::string command = std::string(TOVRA_BUILD_DIR) + "/tools/module " +
+                                (dir / "out.mod").string() + " " + (dir / "tune.txt").string() +
+                                " 2>" + (dir / "err.txt").string();
+    Compiled c;
+    const int raw = std::system(command.c_str());
+    c.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream err(dir / "err.txt");
+    c.Message.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    std::ifstream mod(dir / "out.mod", std::ios::binary);
+    c.Bytes.assign(std::istreambuf_iterator<char>(mod), std::istreambuf_iterator<char>());
+    fs::remove_all(dir);
+    return c;
+}
+
+struct CellBytes {
+    uint32_t Period;
+    int Sample, Effect, Param;
+};
+
+CellBytes CellAt(const std::vector<uint8_t>& b, int pattern, int row, int channel) {
+    const size_t at = 1084 + 1024 * static_cast<size_t>(pattern) + 16 * row + 4 * channel;
+    return {(b[at] & 0x0fu) << 8 | b[at + 1], (b[at] & 0xf0) | b[at + 2] >> 4, b[at + 2] & 0x0f,
+            b[at + 3]};
+}
+
+// Phrases, transposition, groups, repeats, aliases, '=', volume and effect columns, and the
+// tempo and speed placed into free effect columns of the first row that plays.
+TEST(ModuleNotation, CompilesToTheCellsWritten) {
+    const Compiled c = CompileScore(R"(title "notation check"
+tempo 140
+speed 5
+sample 1 "beep" tone wave=square volume=40
+sample 2 "hit" kick
+sample 31 "credit line"
+alias K C-3@2
+def up C-2:401 . D-2:037 =
+track a @1 $up $up+2 (. K)*2 -v32 -:a04 . .*49
+pattern 1 a - - -
+pattern 0 - a - -
+order 1 0 1
+)");
+    ASSERT_EQ(c.Status, 0) << c.Message;
+    const std::vector<uint8_t>& b = c.Bytes;
+    ASSERT_EQ(b.size(), 1084u + 2 * 1024 + 2 * (Word(b, 20 + 22) + Word(b, 50 + 22)));
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 14), "notation check");
+    EXPECT_EQ(b[950], 3);
+    EXPECT_EQ(std::vector<int>(b.begin() + 952, b.begin() + 956), (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(Header(b, 0).Volume, 40u);
+    EXPECT_EQ(Header(b, 30).Name, "credit line");
+    EXPECT_EQ(Header(b, 30).Length, 0u);
+    struct Expected {
+        int Row;
+        CellBytes Cell;
+    };
+    const Expected table[] = {
+        {0, {428, 1, 4, 0x01}}, {1, {0, 0, 0, 0}},      {2, {381, 1, 0, 0x37}},
+        {3, {0, 0, 0, 0x37}},   {4, {381, 1, 4, 0x01}}, {6, {339, 1, 0, 0x37}},
+        {7, {0, 0, 0, 0x37}},   {8, {0, 0, 0, 0}},      {9, {214, 2, 0, 0}},
+        {11, {214, 2, 0, 0}},   {12, {0, 0, 0xc, 32}},  {13, {0, 0, 0xa, 0x04}},
+        {63, {0, 0, 0, 0}},
+    };
+    for (const Expected& e : table) {
+        for (auto [pattern, channel] : {std::pair{1, 0}, std::pair{0, 1}}) {
+            const CellBytes got = CellAt(b, pattern, e.Row, channel);
+            SCOPED_TRACE("pattern " + std::to_string(pattern) + " row " + std::to_string(e.Row));
+            EXPECT_EQ(got.Period, e.Cell.Period);
+            EXPECT_EQ(got.Sample, e.Cell.Sample);
+            EXPECT_EQ(got.Effect, e.Cell.Effect);
+            EXPECT_EQ(got.Param, e.Cell.Param);
+        }
+    }
+    // Speed and tempo only in the pattern the song starts with, in its free columns.
+    EXPECT_EQ(CellAt(b, 1, 0, 1).Effect, 0xf);
+    EXPECT_EQ(CellAt(b, 1, 0, 1).Param, 5);
+    EXPECT_EQ(CellAt(b, 1, 0, 2).Effect, 0xf);
+    EXPECT_EQ(CellAt(b, 1, 0, 2).Param, 140);
+    EXPECT_EQ(CellAt(b, 0, 0, 0).Effect, 0);
+    EXPECT_EQ(CellAt(b, 0, 0, 1).Effect, 4);
+    openmpt::module mod(b);
+    EXPECT_EQ(mod.get_num_channels(), 4);
+    EXPECT_EQ(mod.get_num_orders(), 3);
+}
+
+// A fault in the score stops the compiler with a message that names the line and the
+// fault, and leaves no module behind.
+TEST(ModuleNotation, RefusesFaultyScores) {
+    const std::string base = R"(title "refusals"
+sample 1 "beep" tone wave=square
+track t @1 (C-2 . . .)*16
+pattern 0 t - - -
+order 0
+)";
+    struct Case {
+        std::string From, To, Message;
+    };
+    const Case cases[] = {
+        {"(C-2 . . .)*16", "(C-2 . . .)*15 . . .", "line 3: track t has 63 rows, not 64"},
+        {"track t @1 (C-2 . . .)*16", "def p B-3 .*63\ntrack t @1 $p+1", "leaves C-1..B-3"},
+        {"(C-2 . . .)*16", "C-2:880 .*63", "not used"},
+        {"(C-2 . . .)*16", "C-2:f00 .*63", "F00"},
+        {"(C-2 . . .)*16", "C-2:a11 .*63", "either up or down"},
+        {"(C-2 . . .)*16", "C-2v65 .*63", "0..64"},
+        {"(C-2 . . .)*16", "C-2@32 .*63", "1..31"},
+        {"(C-2 . . .)*16", "C-4 .*63", "is no row"},
+        {"(C-2 . . .)*16", "= .*63", "first row"},
+        {"(C-2 . . .)*16", "*3 .*63", "nothing to repeat"},
+        {"(C-2 . . .)*16", "(C-2 . . . .*60", "'(' without ')'"},
+        {"(C-2 . . .)*16", "$nowhere", "no phrase nowhere"},
+        {"track t @1 (C-2 . . .)*16", "def p $p\ntrack t @1 $p", "nest too deep"},
+        {"track t @1", "track t", "a note without a sample"},
+        {"wave=square", "wave=square colour=3", "line 2: tone: unknown parameter colour"},
+        {"wave=square", "wave=noise", "wave=noise is not known"},
+        {"wave=square", "cycle=512 voices=2 spread=1024", "too long"},
+        {"wave=square", "wave=square volume=65", "0..64"},
+        {"title \"refusals\"", "title \"a title that is too long\"", "longer than 20"},
+        {"title \"refusals\"", "title \"refusals", "unterminated quote"},
+        {"order 0", "order 0 3", "line 5: order names pattern 3, which is not defined"},
+        {"pattern 0 t - - -", "pattern 0 t - - nothing", "no track nothing"},
+        {"order 0", "", "no order list"},
+        {"(C-2 . . .)*16\npattern 0 t - - -\norder 0",
+         "C-2:401 . . . (C-2 . . .)*15\npattern 0 t t t t\ntempo 130\norder 0",
+         "line 5: no free effect column"},
+        {"order 0", "ordre 0", "unknown statement ordre"},
+    };
+    for (const Case& k : cases) {
+        std::string score = base;
+        score.replace(score.find(k.From), k.From.size(), k.To);
+        SCOPED_TRACE(score);
+        const Compiled c = CompileScore(score);
+        EXPECT_EQ(c.Status, 1);
+        EXPECT_NE(c.Message.find(k.Message), std::string::npos) << c.Message;
+        EXPECT_TRUE(c.Bytes.empty());
+    }
 }
 
 } // namespace

@@ -319,6 +319,9 @@ class Compiler {
         if (star == std::string::npos) {
             return 1;
         }
+        if (star == 0) {
+            throw Fault(line, "\"" + token + "\": nothing to repeat");
+        }
         int n = Number(line, token.substr(star + 1), 1, 64);
         token.erase(star);
         return n;
