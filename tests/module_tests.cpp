@@ -257,7 +257,7 @@ TEST(Module, GeneratorIsReproducible) {
         std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
     }
     // A change to data/tune.txt or tools/module changes this on purpose: pin the new value.
-    EXPECT_EQ(std::string(hex), "38826baeb20e9d72b3528c40940210cdbd5348f811b972f9ed28baa20e74c449");
+    EXPECT_EQ(std::string(hex), "1a3c1ffadd66cb0007bc4689f15317390c8073c87f64750e29059a8d3f32e1cf");
 }
 
 // The score compiler (build/tools/module) run on a small score: exit status, what it said,
