@@ -285,11 +285,57 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteFile("tovra.mod", m);
                  },
                  0, 1},
+        // Every sample slot 128 KiB long: 4 MiB, far beyond the heap.
+        LoadCase{"SamplesBeyondTheHeap",
+                 [] {
+                     auto m = ToneBytes();
+                     for (int slot = 0; slot < 31; ++slot) {
+                         m[20 + 30 * slot + 22] = 0xFF;
+                         m[20 + 30 * slot + 23] = 0xFF;
+                     }
+                     WriteFile("tovra.mod", m);
+                 },
+                 0, 4},
+        // An order entry behind the song's end still counts: 201 patterns that are not there.
+        LoadCase{"PatternsBeyondTheFile",
+                 [] {
+                     auto m = ToneBytes();
+                     m[952 + 127] = 200;
+                     WriteFile("tovra.mod", m);
+                 },
+                 0, 1},
         // The tone module is 1084 + 1024 + 32 = 2140 bytes: 2144 in 8-byte heap units.
         LoadCase{"HeapOneUnitShort", [] { WriteFile("tovra.mod", ToneBytes()); }, 2136, 4},
         LoadCase{"HeapJustRoom", [] { WriteFile("tovra.mod", ToneBytes()); }, 2144, 0},
         LoadCase{"HeapFarTooSmall", [] { WriteFile("tovra.mod", ToneBytes()); }, 512, 4}),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.Name); });
+
+// Scrambled headers and cut files: whatever the bytes, the load ends with a status and the
+// mixing stays inside its buffers (the ASan pass runs this too).
+TEST_F(MusicTest, ScrambledModulesEndInAStatus) {
+    uint32_t r = 12345;
+    auto next = [&r] {
+        r = r * 1103515245 + 12345;
+        return r >> 8;
+    };
+    for (int round = 0; round < 200; ++round) {
+        ModuleSpec spec = HeldTone({1, 3});
+        spec.Patterns[0][5][0] =
+            Cell{HighestNote, 1, static_cast<uint8_t>(next() % 16), static_cast<uint8_t>(next())};
+        std::vector<uint8_t> m = BuildModule(spec);
+        for (uint32_t flips = next() % 24; flips > 0; --flips) {
+            m[next() % m.size()] = static_cast<uint8_t>(next());
+        }
+        if (next() % 4 == 0) {
+            m.resize(next() % m.size());
+        }
+        WriteFile("scrambled.mod", m);
+        int16_t status = Load("scrambled.mod", 8000);
+        EXPECT_TRUE(status == 0 || status == 1 || status == 4) << "round " << round;
+        Delay(30);
+        StopPlaying();
+    }
+}
 
 TEST_F(MusicTest, SecondLoadWhilePlayingLeavesTheFirstModule) {
     Put("tone.mod", HeldTone({1}));
