@@ -384,6 +384,36 @@ TEST(FontTool, RefusesBadSources) {
     }
 }
 
+TEST(ZoomPathsTool, RefusesSourcesItCannotMeet) {
+    std::ifstream in(std::string(TOVRA_SOURCE_DIR) + "/data/paths.txt");
+    const std::string ok{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string lastOfPath1 = "step 1 198 -739 -129 1059 209\n";
+    struct Case {
+        const char* name;
+        std::string source, message;
+    } cases[] = {
+        {"shrinking widths", Replace(ok, "width 5 190 1280", "width 5 190 600"),
+         "path 5: pinned widths must be positive and never shrink"},
+        {"no last step", Replace(ok, lastOfPath1, ""), "path 1 needs a path line and its steps"},
+        {"pin on the approach", Replace(ok, lastOfPath1, lastOfPath1 + "step 1 100 0 0 40 8\n"),
+         "path 1: the approach law pins only steps 1 and 198"},
+        {"pin inside the hold", Replace(ok, "width 5 180 640", "step 5 3 0 0 70 44"),
+         "path 5: step 3 pinned inside the hold"},
+        {"unknown keyword", ok + "speed 1 3\n", "unknown keyword 'speed'"},
+        {"path number", ok + "step 6 1 0 0 1 1\n", "path number 1 to 5 expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run = RunGenerator("zoom_paths", c.source, "");
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.message.find(c.message), std::string::npos) << run.message;
+        EXPECT_FALSE(run.wroteOutput);
+    }
+    ToolRun good = RunGenerator("zoom_paths", ok, "");
+    EXPECT_EQ(good.status, 0) << good.message;
+    EXPECT_TRUE(good.wroteOutput);
+}
+
 // The exact bytes of the three resources. They change only with their sources or
 // generators; update the pins deliberately then.
 TEST(ContentBytes, ArePinned) {
