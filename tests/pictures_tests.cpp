@@ -35,11 +35,11 @@ struct ResourceCase {
 
 const ResourceCase Resources[] = {
     {"res0_planar.bin", 768 + 36337, 63,
-     "299d79b9f02babff03a7b7947ef955ac9d4e48e3bae6686a457f5802c3bf2250"},
+     "0ef14d04110dd173c63b6ee626fe26a21d052b9f533c15f9980a48489cb55fa3"},
     {"res1_reveal.bin", 768 + 64000, 63,
-     "deb3e94ef1bc96e673a31adca8e941f732b987a80921da14017f89a7634f5d2b"},
+     "2e4402793f3ef566191248a6adf696efcbc01b651dc13cad0fad4e3b080fce9c"},
     {"res2_title.bin", 768 + 3094 + 5082 + 5214 + 1749, 62,
-     "a9cf701ec36c25dec9ead88924e90263889a095500421106eb86ffbe3df266a8"},
+     "06f792caf6ee08ff90e18f737acaa3d91d7f566e9d2a2c5c59464548c05344ac"},
 };
 
 void PrintTo(const ResourceCase& c, std::ostream* os) {

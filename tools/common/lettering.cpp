@@ -9,8 +9,8 @@ namespace gen {
 
 namespace {
 
-constexpr double Stroke = 0.27; // vertical stem and bar thickness
-constexpr double Slant = 0.31;  // horizontal width of a diagonal stroke
+constexpr double Stroke = 0.235; // vertical stem and bar thickness
+constexpr double Slant = 0.27;   // horizontal width of a diagonal stroke
 constexpr double Far = 1e3;
 
 struct V2 {
@@ -74,7 +74,7 @@ struct Glyph {
 };
 
 constexpr Glyph Glyphs[] = {{'T', 0.84}, {'H', 0.82}, {'E', 0.70}, {'O', 0.88},
-                            {'V', 0.90}, {'R', 0.82}, {'A', 0.90}, {'P', 0.80},
+                            {'V', 0.90}, {'R', 0.82}, {'A', 0.98}, {'P', 0.80},
                             {'Y', 0.90}, {'9', 0.80}, {'7', 0.76}};
 
 } // namespace
@@ -110,7 +110,7 @@ double GlyphDistance(char c, double x, double y) {
         double strokes = Union(Diagonal(x, y, w / 2 - Slant / 2, 0, 0, 1),
                                Diagonal(x, y, w / 2 - Slant / 2, 0, w - Slant, 1));
         const V2 hull[] = {{0, 1}, {w / 2 - Slant / 2, 0}, {w / 2 + Slant / 2, 0}, {w, 1}};
-        double bar = Intersect(Box(x, y, 0, 0.6, w, 0.6 + s * 0.85, 0.0), Polygon(x, y, hull));
+        double bar = Intersect(Box(x, y, 0, 0.6, w, 0.6 + s * 0.75, 0.0), Polygon(x, y, hull));
         return Union(strokes, bar);
     }
     case 'P':

@@ -11,21 +11,59 @@ namespace {
 // A planar-mode row is 0.6 of a column wide on the 4:3 monitor (400 lines, 320 columns).
 constexpr double RowAspect = 0.6;
 
-constexpr double PlanetX = 116.0, PlanetY = 48.0, PlanetR = 42.0; // display units
+// Planet and ring in display units; the ring's plane is seen tilted and nearly edge-on.
+constexpr double PlanetX = 116.0, PlanetY = 48.0, PlanetR = 42.0;
 constexpr double RingTilt = -0.32, RingSquash = 0.26, RingIn = 1.32, RingOut = 2.15;
+constexpr double MoonX = 30.0, MoonY = 20.0, MoonR = 8.5;
 
-struct Light {
+struct V3 {
     double x, y, z;
 };
-const Light Sunlight = {-0.62, -0.42, 0.66}; // from the upper left, in front
+double Dot(V3 a, V3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 Normalise(V3 a) {
+    double n = std::sqrt(Dot(a, a));
+    return {a.x / n, a.y / n, a.z / n};
+}
+
+// Space around the planet, in planet radii: x right, y down, z towards the viewer.
+const V3 Sunlight = Normalise({-0.62, -0.42, 0.66});
+
+// Unit axes of the ring plane: E1 along its long axis on screen, E2 across, tipped so that
+// its lower half on screen is the near half.
+V3 RingAxis1() {
+    return {Cos(RingTilt), Sin(RingTilt), 0};
+}
+V3 RingAxis2() {
+    double k = RingSquash;
+    return {-k * Sin(RingTilt), k * Cos(RingTilt), std::sqrt(1 - k * k)};
+}
+
+// Brightness (0..1) of the ring's material at radius R, in planet radii.
+double RingDensity(double r) {
+    if (r < RingIn || r > RingOut) {
+        return 0;
+    }
+    double t = (r - RingIn) / (RingOut - RingIn);
+    double bands = 0.55 + 0.45 * Sin(t * 38.0) * Sin(t * 11.0 + 1.0);
+    double gap = SmoothStep(0.015, 0.0, std::fabs(t - 0.62) - 0.035); // a dark division
+    return Clamp01((0.35 + 0.6 * bands) * (1 - 0.92 * gap) * SmoothStep(0.0, 0.05, t) *
+                   SmoothStep(1.0, 0.9, t));
+}
+
+// Does the ray from P towards the sun meet the planet?
+bool InPlanetShadow(V3 p) {
+    double b = Dot(p, Sunlight), c = Dot(p, p) - 1.0;
+    return b < 0 && b * b - c > 0;
+}
 
 Rgb Nebula(double u, double v) {
     double n1 = Fbm(u / 38.0, v / 38.0, 5, 301);
     double n2 = Fbm(u / 22.0 + 4.0, v / 22.0 - 2.0, 4, 302);
     double cloud = SmoothStep(0.45, 0.78, n1);
     Rgb c = MixRgb(Hex(0x1a0838), Hex(0x5a1870), SmoothStep(0.4, 0.8, n2)) * cloud;
-    c = c + Hex(0x0a3a5a) * (0.5 * SmoothStep(0.5, 0.8, n2) * (1 - cloud));
-    return c;
+    return c + Hex(0x0a3a5a) * (0.5 * SmoothStep(0.5, 0.8, n2) * (1 - cloud));
 }
 
 double Stars(double u, double v) {
@@ -49,31 +87,25 @@ double Stars(double u, double v) {
     return total;
 }
 
-// Position on the ring plane, in planet radii: radius and whether the point is on the
-// near half (in front of the planet).
-void RingPlane(double u, double v, double& radius, bool& front) {
+// The ring at screen point (u, v): colour, coverage and whether it is the near half.
+bool Ring(double u, double v, Rgb& colour, double& alpha, bool& front) {
     double dx = (u - PlanetX) / PlanetR, dy = (v - PlanetY) / PlanetR;
     double c = Cos(RingTilt), s = Sin(RingTilt);
-    double a = c * dx + s * dy, b = -s * dx + c * dy;
-    radius = std::sqrt(a * a + (b / RingSquash) * (b / RingSquash));
-    front = b > 0;
-}
-
-bool Ring(double u, double v, Rgb& colour, double& alpha) {
-    double r;
-    bool front;
-    RingPlane(u, v, r, front);
-    if (r < RingIn || r > RingOut) {
+    double a = c * dx + s * dy, b = (-s * dx + c * dy) / RingSquash;
+    double r = std::sqrt(a * a + b * b);
+    alpha = RingDensity(r);
+    if (alpha <= 0) {
         return false;
     }
+    front = b > 0;
+    V3 e1 = RingAxis1(), e2 = RingAxis2();
+    V3 p = {a * e1.x + b * e2.x, a * e1.y + b * e2.y, a * e1.z + b * e2.z};
     double t = (r - RingIn) / (RingOut - RingIn);
-    double bands = 0.55 + 0.45 * Sin(t * 38.0) * Sin(t * 11.0 + 1.0);
-    double gap = SmoothStep(0.015, 0.0, std::fabs(t - 0.62) - 0.035); // a dark division
-    alpha = Clamp01((0.35 + 0.6 * bands) * (1 - 0.9 * gap) * SmoothStep(0.0, 0.05, t) *
-                    SmoothStep(1.0, 0.9, t));
-    colour = MixRgb(Hex(0xe0b0c0), Hex(0x8a6ab0), t);
-    colour = colour * (0.55 + 0.45 * bands);
-    return front || true;
+    colour = MixRgb(Hex(0xf0c8c8), Hex(0x9a78c0), t) * (0.6 + 0.4 * alpha);
+    if (InPlanetShadow(p)) {
+        colour = colour * 0.12;
+    }
+    return true;
 }
 
 bool Planet(double u, double v, Rgb& colour) {
@@ -82,28 +114,48 @@ bool Planet(double u, double v, Rgb& colour) {
     if (r2 >= 1.0) {
         return false;
     }
-    double nz = std::sqrt(1.0 - r2);
-    double lit = dx * Sunlight.x + dy * Sunlight.y + nz * Sunlight.z;
-    double c = Cos(RingTilt), s = Sin(RingTilt);
-    double lat = -s * dx + c * dy; // along the ring's axis
-    double turb = Fbm(dx * 3.0 + 2.0, lat * 9.0, 4, 77) - 0.5;
+    V3 n = {dx, dy, std::sqrt(1.0 - r2)};
+    double lit = Dot(n, Sunlight);
+    // Cloud bands run parallel to the ring: latitude about the ring plane's normal.
+    V3 e1 = RingAxis1(), e2 = RingAxis2();
+    V3 normal = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+    double lat = Dot(n, normal);
+    double turb = Fbm(n.x * 3.0 + 2.0, lat * 9.0, 4, 77) - 0.5;
     double band = lat * 5.5 + turb * 0.9;
     double w = 0.5 + 0.5 * Sin(band * Pi);
     double w2 = 0.5 + 0.5 * Sin(band * 2.3 * Pi + 0.7);
     Rgb base = MixRgb(Hex(0x3a5aa8), Hex(0xe89aa8), w);
     base = MixRgb(base, Hex(0x7ad0d8), 0.35 * w2);
-    double diffuse = SmoothStep(-0.15, 0.9, lit);
-    colour = base * (0.06 + 0.94 * diffuse);
-    // Atmosphere: a cyan rim on the lit side.
-    double rim = Pow(1.0 - nz, 3.0);
-    colour = colour + Hex(0x60d8ff) * (0.7 * rim * SmoothStep(-0.3, 0.6, lit));
-    // The ring's shadow on the southern half.
-    double rr;
-    bool front;
-    RingPlane(u, v - 6.0, rr, front);
-    if (rr > RingIn && rr < RingOut && !front) {
-        colour = colour * 0.55;
+    double diffuse = SmoothStep(-0.12, 0.9, lit);
+    // The ring's shadow: follow the sunlight from the surface to the ring plane.
+    double ln = Dot(Sunlight, normal);
+    if (std::fabs(ln) > 1e-6) {
+        double s = -Dot(n, normal) / ln;
+        if (s > 0) {
+            V3 q = {n.x + s * Sunlight.x, n.y + s * Sunlight.y, n.z + s * Sunlight.z};
+            double qa = Dot(q, e1), qb = Dot(q, e2);
+            diffuse *= 1.0 - 0.75 * RingDensity(std::sqrt(qa * qa + qb * qb));
+        }
     }
+    colour = base * (0.05 + 0.95 * diffuse);
+    // Atmosphere: a cyan rim on the lit side.
+    double rim = Pow(1.0 - n.z, 3.0);
+    colour = colour + Hex(0x60d8ff) * (0.7 * rim * SmoothStep(-0.3, 0.6, lit));
+    return true;
+}
+
+bool Moon(double u, double v, Rgb& colour) {
+    double dx = (u - MoonX) / MoonR, dy = (v - MoonY) / MoonR;
+    double r2 = dx * dx + dy * dy;
+    if (r2 >= 1.0) {
+        return false;
+    }
+    V3 n = {dx, dy, std::sqrt(1.0 - r2)};
+    double lit = SmoothStep(-0.1, 0.8, Dot(n, Sunlight));
+    double surface = Fbm(dx * 2.5 + 9, dy * 2.5, 4, 88);
+    double craters = SmoothStep(0.55, 0.7, Fbm(dx * 4 + 1, dy * 4 - 3, 2, 89));
+    Rgb base = MixRgb(Hex(0x8a80a8), Hex(0xd8d0e8), surface) * (1 - 0.35 * craters);
+    colour = base * (0.04 + 0.96 * lit) + Hex(0x60b8ff) * (0.25 * Pow(1 - n.z, 2.0) * lit);
     return true;
 }
 
@@ -112,12 +164,14 @@ bool Planet(double u, double v, Rgb& colour) {
 Rgb ShadeSpace(double x, double y) {
     double u = x, v = y * RowAspect;
     Rgb c = Nebula(u, v) + Hex(0xffffff) * Stars(u, v);
+    Rgb moon;
+    if (Moon(u, v, moon)) {
+        c = moon;
+    }
     Rgb ring;
     double alpha = 0;
-    bool onRing = Ring(u, v, ring, alpha);
-    double rr;
     bool front = false;
-    RingPlane(u, v, rr, front);
+    bool onRing = Ring(u, v, ring, alpha, front);
     // Far half of the ring behind the planet, near half in front.
     if (onRing && !front) {
         c = MixRgb(c, ring, alpha);

@@ -25,10 +25,10 @@ struct SpriteSpec {
 };
 
 constexpr SpriteSpec Sprites[] = {
-    {"THE", 91, 34, 0.12, 1798, 338},
-    {"TOVRA", 154, 33, 0.10, 3038, 338},
-    {"PARTY", 158, 33, 0.12, 3158, 338},
-    {"97", 53, 33, 0.10, 1038, 338},
+    {"THE", 91, 34, 0.15, 1798, 338},
+    {"TOVRA", 154, 33, 0.12, 3038, 338},
+    {"PARTY", 158, 33, 0.15, 3158, 338},
+    {"97", 53, 33, 0.12, 1038, 338},
 };
 
 // Every sprite is seen mostly zoomed to about the shape of its last frame: in the 320x100
@@ -41,9 +41,9 @@ double PixelAspect(const SpriteSpec& s) {
 }
 
 // Extrusion direction (cap units) and rim widths.
-constexpr double DepthX = 0.055, DepthY = 0.12;
+constexpr double DepthX = 0.05, DepthY = 0.1;
 constexpr int DepthSteps = 16;
-constexpr double Bevel = 0.085, Rim = 0.075;
+constexpr double Bevel = 0.06, Rim = 0.065;
 
 struct Shading {
     Rgb colour;
@@ -122,12 +122,15 @@ class SpritePainter {
             double lx = -0.55, ly = -0.83;    // towards the light, upper left
             double lit = n.r * lx + n.g * ly; // -1..1
             double t = 1.0 - depth / Bevel;
-            Rgb bevel = lit > 0 ? MixRgb(c, Hex(0xffffff), 0.35 + 0.65 * lit)
-                                : MixRgb(c, Hex(0x180830), 0.35 - 0.55 * lit);
-            c = MixRgb(c, bevel, SmoothStep(0.0, 0.35, t));
-        } else if (depth < Bevel + 0.03) {
-            // A thin bright line where the bevel meets the face.
-            c = MixRgb(c, Hex(0xffffff), 0.25);
+            // Bevel faces come in three tones only, so they read as flat facets.
+            (void)t;
+            if (lit > 0.35) {
+                c = MixRgb(c, Hex(0xffffff), 0.7);
+            } else if (lit > -0.35) {
+                c = MixRgb(c, Hex(0xffffff), 0.2);
+            } else {
+                c = MixRgb(c, Hex(0x14062a), 0.55);
+            }
         }
         return c;
     }
@@ -154,25 +157,14 @@ struct Sprite {
 Sprite PaintSprite(const SpriteSpec& spec) {
     SpritePainter painter(spec);
     Sprite s{Image(spec.width, spec.height), std::vector<bool>(spec.width * spec.height)};
-    const int n = 5;
+    // One sample at each pixel's centre: every pixel belongs wholly to one part of the
+    // letter (face, bevel, wall, rim or background), which keeps edges and bands crisp
+    // at any magnification.
     for (int y = 0; y < spec.height; ++y) {
         for (int x = 0; x < spec.width; ++x) {
-            Rgb sum;
-            int inked = 0;
-            for (int j = 0; j < n; ++j) {
-                for (int i = 0; i < n; ++i) {
-                    Shading sh = painter.At(x + (i + 0.5) / n, y + (j + 0.5) / n);
-                    if (sh.ink) {
-                        sum = sum + sh.colour;
-                        ++inked;
-                    }
-                }
-            }
-            // Hard silhouette: a pixel is ink when most of it is; its colour is the mean of
-            // its inked samples, so the edge stays crisp when magnified.
-            bool ink = inked * 2 > n * n;
-            s.ink[y * spec.width + x] = ink;
-            s.colour.At(x, y) = ink ? sum * (1.0 / inked) : Rgb{};
+            Shading sh = painter.At(x + 0.5, y + 0.5);
+            s.ink[y * spec.width + x] = sh.ink;
+            s.colour.At(x, y) = sh.ink ? sh.colour : Rgb{};
         }
     }
     return s;
