@@ -257,7 +257,7 @@ TEST(Module, GeneratorIsReproducible) {
         std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
     }
     // A change to data/tune.txt or tools/module changes this on purpose: pin the new value.
-    EXPECT_EQ(std::string(hex), "1a3c1ffadd66cb0007bc4689f15317390c8073c87f64750e29059a8d3f32e1cf");
+    EXPECT_EQ(std::string(hex), "0f0e220ac99dd800b266dc480bcb09773886669734c642f845164cc64d643049");
 }
 
 // The score compiler (build/tools/module) run on a small score: exit status, what it said,

@@ -175,6 +175,39 @@ SampleData OneShot(std::vector<int32_t> signal, int32_t level) {
     return s;
 }
 
+// Hats and cymbals: high-passed noise and six detuned square waves, the usual metallic
+// cluster, dying away as (1 - t/length)^power.
+std::vector<int32_t> Metal(int64_t length, int64_t metal, int32_t lowCut, int power) {
+    static constexpr int32_t ClusterHz[6] = {1230, 1827, 2218, 3136, 3240, 4800};
+    Noise noise(0x4a7e);
+    LowPass low(lowCut, DrumRate), low2(lowCut, DrumRate), metalLow(lowCut, DrumRate);
+    uint32_t phases[6] = {};
+    std::vector<int32_t> out;
+    for (int64_t t = 0; t < length; ++t) {
+        int32_t n = noise.Next();
+        n -= low.Step(n);
+        n -= low2.Step(n); // two stages: a steeper cut under the sizzle
+        int32_t m = 0;
+        for (int i = 0; i < 6; ++i) {
+            m += (phases[i] & 0x80000000u) ? -5461 : 5461;
+            phases[i] += static_cast<uint32_t>((int64_t{ClusterHz[i]} << 32) / DrumRate);
+        }
+        m -= metalLow.Step(m);
+        int64_t v = (int64_t{n} * (100 - metal) + int64_t{m} * metal) / 100;
+        out.push_back(static_cast<int32_t>(v * Fall(t, length, power) >> 16));
+    }
+    return out;
+}
+
+SampleData Hat(Params& p) {
+    const int64_t length = MsToSamples(p.Get("length", 60, 5, 2000), DrumRate);
+    const int64_t metal = p.Get("metal", 35, 0, 100);
+    const int32_t lowCut = p.Get("lowcut", 5000, 10, 8000);
+    const int32_t level = p.Get("level", 100, 1, 100);
+    const int power = p.Get("curve", 3, 1, 6);
+    return OneShot(Metal(length, metal, lowCut, power), level);
+}
+
 SampleData Kick(Params& p) {
     const int64_t length = MsToSamples(p.Get("length", 320, 20, 2000), DrumRate);
     const int64_t sweep = MsToSamples(p.Get("sweep", 45, 1, 1000), DrumRate);
@@ -182,6 +215,10 @@ SampleData Kick(Params& p) {
     const int64_t click = p.Get("click", 25, 0, 100);
     const int32_t level = p.Get("level", 100, 1, 100);
     const int64_t punch = p.Get("punch", 0, 0, 100);
+    // A cymbal crash laid over the kick, for the first beat of a section on a channel
+    // that has only one voice for all the drums.
+    const int64_t crash = p.Get("crash", 0, 0, 100);
+    const int64_t crashLength = MsToSamples(p.Get("crashlength", 1400, 20, 3000), DrumRate);
     Noise noise(0x6b1c);
     std::vector<int32_t> out;
     uint32_t phase = 0;
@@ -200,6 +237,13 @@ SampleData Kick(Params& p) {
         v += noise.Next() * click / 100 * Fall(t, clickLength, 2) >> 16;
         out.push_back(static_cast<int32_t>(v));
         phase += static_cast<uint32_t>((hzQ8 << 24) / DrumRate);
+    }
+    if (crash) {
+        const std::vector<int32_t> cymbal = Metal(crashLength, 45, 3500, 2);
+        out.resize(std::max(out.size(), cymbal.size()), 0);
+        for (size_t t = 0; t < cymbal.size(); ++t) {
+            out[t] += static_cast<int32_t>(cymbal[t] * crash / 100);
+        }
     }
     return OneShot(std::move(out), level);
 }
@@ -226,34 +270,6 @@ SampleData Snare(Params& p) {
         // The shell's pitch drops a little as the drum rings out.
         int64_t hzQ8 = toneHz * 256 * (65536 + Fall(t, toneLength, 1) / 4) >> 16;
         phase += static_cast<uint32_t>((hzQ8 << 24) / DrumRate);
-    }
-    return OneShot(std::move(out), level);
-}
-
-// Hats: high-passed noise and six detuned square waves, the usual metallic cluster.
-SampleData Hat(Params& p) {
-    const int64_t length = MsToSamples(p.Get("length", 60, 5, 2000), DrumRate);
-    const int64_t metal = p.Get("metal", 35, 0, 100);
-    const int32_t lowCut = p.Get("lowcut", 5000, 10, 8000);
-    const int32_t level = p.Get("level", 100, 1, 100);
-    const int power = p.Get("curve", 3, 1, 6);
-    static constexpr int32_t ClusterHz[6] = {1230, 1827, 2218, 3136, 3240, 4800};
-    Noise noise(0x4a7e);
-    LowPass low(lowCut, DrumRate), low2(lowCut, DrumRate), metalLow(lowCut, DrumRate);
-    uint32_t phases[6] = {};
-    std::vector<int32_t> out;
-    for (int64_t t = 0; t < length; ++t) {
-        int32_t n = noise.Next();
-        n -= low.Step(n);
-        n -= low2.Step(n); // two stages: a steeper cut under the sizzle
-        int32_t m = 0;
-        for (int i = 0; i < 6; ++i) {
-            m += (phases[i] & 0x80000000u) ? -5461 : 5461;
-            phases[i] += static_cast<uint32_t>((int64_t{ClusterHz[i]} << 32) / DrumRate);
-        }
-        m -= metalLow.Step(m);
-        int64_t v = (int64_t{n} * (100 - metal) + int64_t{m} * metal) / 100;
-        out.push_back(static_cast<int32_t>(v * Fall(t, length, power) >> 16));
     }
     return OneShot(std::move(out), level);
 }
