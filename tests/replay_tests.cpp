@@ -263,7 +263,7 @@ TEST_F(Replay, ShowWithMusicAt22000) {
     // The text mode returns only after the fade-out and the stop.
     auto modes = run.All("mode");
     auto stops = run.All("music");
-    EXPECT_GT(modes.back()->Time, stops.back()->Time);
+    EXPECT_GT(modes.back(), stops.back());
     EXPECT_GE(stops.back()->Time - stops[3]->Time, 256u * 6000u);
 }
 
