@@ -16,10 +16,18 @@ struct SampleData {
     uint32_t LoopLength = 2;
 };
 
-// Parameters of one instrument line of the score: KIND is the synthesis routine (kick,
-// snare, hat, tone), PARAMS its settings by name (whole numbers, or a word for a choice). Throws
-// std::runtime_error with a readable message for an unknown kind or parameter, or a value out of
-// range.
+// Parameters of one instrument line of the score: KIND is the synthesis routine, PARAMS
+// its settings by name (times in ms, levels in percent). Drums are made for playing at C-3:
+//   kick   length start end (Hz, the pitch sweep) sweep click punch crash crashlength level
+//   snare  length tone (Hz) tonelevel tonedecay noiselevel lowcut highcut (Hz) level
+//   hat    length metal lowcut (Hz) curve (power of the fall) level
+//   tone   cycle (samples a cycle of the root) octave (1..3, the octave it is mostly played
+//          in, for its times) wave (saw square pulse triangle sine) width (pulse duty)
+//          voices (1..3) spread (cycles over the loop, the detune) or loopcycles (1 voice)
+//          chord (frequency ratios, 10:12:15) harmonics bright dark (low-pass cutoff as a
+//          harmonic number, 0 for none) sweep attack decay sustain level
+// Throws std::runtime_error with a readable message for an unknown kind or parameter, or a
+// value out of range.
 SampleData Synthesise(const std::string& kind, const std::map<std::string, std::string>& params);
 
 // Integer sine: PHASE is a full turn over 2^32, the result is sin * 32767, rounded.
