@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/headless/headless_host.h"
 #include "platform/host.h" // AudioSource
 #include "platform/modplayer.h"
 #include "platform/runtime.h"
@@ -28,6 +29,9 @@ void MixOneMinute(benchmark::State& state) {
         state.SkipWithError("no " TOVRA_BUILD_DIR "/tovra.mod: build the program first");
         return;
     }
+    // On the headless host, with the player's output closed: the loop below pulls the source
+    // itself, as the window host's audio thread would.
+    HeadlessReset({});
     std::vector<int16_t> out(Chunk * 2);
     for (auto _ : state) {
         state.PauseTiming();
