@@ -208,6 +208,8 @@ void Halt(int code) {
 void ConsoleClear() {
     MonitorSettle();
     Trace("console-clear");
+    // The console lives in the text mode. Leaving a graphics mode is a real BIOS mode set, and
+    // the trace records it as one (vram, mode 03h) after the console-clear.
     if (Vga.Mode != VgaBiosMode::Text03h) {
         BiosSetMode(0x03);
     }
@@ -252,7 +254,8 @@ char ReadKey() {
     TraceVram();
     uint16_t key = HostNextKey();
     char code = static_cast<char>(key & 0xFF);
-    // Until break handling is off, Ctrl+C and Ctrl+Break are a user's break, not keys.
+    // Until break handling is off, Ctrl+C and Ctrl+Break are a user's break, not keys: the
+    // program ends at once with status 255 and no key is delivered.
     if (!BreakIsOff && code == 3) {
         Halt(255);
     }
