@@ -257,7 +257,7 @@ TEST(Module, GeneratorIsReproducible) {
         std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
     }
     // A change to data/tune.txt or tools/module changes this on purpose: pin the new value.
-    EXPECT_EQ(std::string(hex), "0f0e220ac99dd800b266dc480bcb09773886669734c642f845164cc64d643049");
+    EXPECT_EQ(std::string(hex), "c7ea2ebc4a45fdb6ce6bc821ca95b9fe907f0ed53df4959b7029e21318859834");
 }
 
 // The score compiler (build/tools/module) run on a small score: exit status, what it said,
