@@ -51,8 +51,6 @@ class ModSource final : public AudioSource {
         Module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
                                 StereoSeparationPercent);
         Module.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, MasterGainMillibel);
-        // Silence is exact zeros, and a run mixes the same samples every time.
-        Module.ctl_set_boolean("dither", false);
         Interactive = static_cast<openmpt::ext::interactive*>(
             Module.get_interface(openmpt::ext::interactive_id));
         Scratch.resize(RenderChunk * 2);
@@ -97,6 +95,8 @@ class ModSource final : public AudioSource {
     }
 
   private:
+    // Our own conversion from the float mix: no dither, so silence is exact zeros and every
+    // run mixes the same samples.
     static int16_t ToSample(float x) {
         long s = std::lrint(x * 32767.0f);
         return static_cast<int16_t>(std::clamp(s, -32768L, 32767L));
