@@ -142,8 +142,14 @@ TEST(CaptureTool, VideoIsEncodedAtTheRecordingSize) {
         GTEST_SKIP() << "no ffprobe";
     }
     std::string dir = MakeTempDir("video");
-    CaptureResult run = RunCaptureTool(dir, {"--keys", "n", "--video", "show.mp4"});
+    std::string traceDir = MakeTempDir("videotrace");
+    CaptureResult run = RunCaptureTool(
+        dir, {"--keys", "n", "--video", "show.mp4", "--trace", traceDir + "/trace.txt"});
     ASSERT_EQ(run.Status, 2) << run.Stderr;
+    size_t refreshes = 0;
+    for (const TraceLine& e : ReadTraceFile(traceDir + "/trace.txt")) {
+        refreshes += e.Name == "refresh";
+    }
     // Nothing but the video is left behind.
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -151,11 +157,13 @@ TEST(CaptureTool, VideoIsEncodedAtTheRecordingSize) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"capture.stderr", "capture.stdout", "show.mp4"}));
-    std::string cmd = "ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
-                      "-of csv=p=0 '" +
-                      dir + "/show.mp4' > '" + dir + "/probe.txt'";
+    std::string cmd = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                      "stream=width,height,nb_read_frames -of csv=p=0 '" +
+                      dir + "/show.mp4' > '" + traceDir + "/probe.txt'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(ReadWholeFile(dir + "/probe.txt"), "960,720\n");
+    // Every refresh, then the last picture held for a second.
+    EXPECT_EQ(ReadWholeFile(traceDir + "/probe.txt"),
+              "960,720," + std::to_string(refreshes + 70) + "\n");
 }
 
 } // namespace

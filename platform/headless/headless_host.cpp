@@ -231,12 +231,13 @@ bool HeadlessReset(const HeadlessOptions& options) {
 bool HeadlessFinish() {
     if (Host.Video.Running()) {
         // The run ends on what the program drew last (the closing line); hold it for a second
-        // so that the recording shows it, as a monitor would.
-        MonitorSettle();
-        if (MonitorPending() && TakeFrame("")) {
-            for (int i = 0; i < 70; ++i) {
-                Host.VideoQueue.push_back(Host.Current);
-            }
+        // so that the recording shows it, as a monitor would. No settle here: after the run
+        // nothing may wait for a refresh that the trace would not hold.
+        if (MonitorPending()) {
+            TakeFrame("");
+        }
+        for (int i = 0; i < 70 && Host.Current.Work; ++i) {
+            Host.VideoQueue.push_back(Host.Current);
         }
     }
     SettleWorkers();
