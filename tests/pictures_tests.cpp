@@ -35,9 +35,9 @@ struct ResourceCase {
 
 const ResourceCase Resources[] = {
     {"res0_planar.bin", 768 + 36337, 63,
-     "0ef14d04110dd173c63b6ee626fe26a21d052b9f533c15f9980a48489cb55fa3"},
+     "645633d58bedfa9f97d73fe5f13ecd46abf374493760226665f01cc45c64d8d0"},
     {"res1_reveal.bin", 768 + 64000, 63,
-     "2e4402793f3ef566191248a6adf696efcbc01b651dc13cad0fad4e3b080fce9c"},
+     "0ccfc5fb0196a82bdaf9c0875f9f4d8ee3136d94e51191c6782cdb0ced1ccac6"},
     {"res2_title.bin", 768 + 3094 + 5082 + 5214 + 1749, 62,
      "06f792caf6ee08ff90e18f737acaa3d91d7f566e9d2a2c5c59464548c05344ac"},
 };

@@ -188,7 +188,9 @@ Rgb ShadeSpace(double x, double y) {
     if (onRing && front) {
         c = MixRgb(c, ring, alpha);
     }
-    // The text stands on the lower left: darken towards it so the ink reads.
+    // The text stands on the lower left: darken towards it so the ink reads. The left and
+    // bottom edges melt into the black screen around the picture.
     double quiet = SmoothStep(60.0, 118.0, v) * (1.0 - SmoothStep(110.0, 179.0, u) * 0.8);
-    return c * (1.0 - 0.85 * quiet);
+    double edges = SmoothStep(0.0, 30.0, u) * SmoothStep(PlanarHeight * RowAspect, 92.0, v);
+    return c * ((1.0 - 0.85 * quiet) * edges);
 }

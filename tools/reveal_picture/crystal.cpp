@@ -25,7 +25,7 @@ V3 Normalise(V3 a) {
 
 // A hexagonal bipyramid: inradius 1 at the girdle, tips 1.5 above and below, in crystal
 // units; on screen one unit is HalfWidth display units.
-constexpr double HalfWidth = 4.1, TipHeight = 1.5;
+constexpr double HalfWidth = 4.7, TipHeight = 1.3;
 constexpr double Yaw = 0.30, Pitch = 0.22; // turned, and tipped towards the viewer
 
 V3 Turn(V3 p, double yaw, double pitch) {
@@ -49,9 +49,9 @@ V3 FacetNormal(int f) {
 const uint32_t Tints[12] = {0x4ae0ff, 0x1a5ad8, 0x9af4ff, 0x1a2a9a, 0x6ac8ff, 0x0a78c0,
                             0x9a5af0, 0x2a1a90, 0xe04ae0, 0x4a2ac0, 0x1a4ad0, 0xff6ae0};
 
-} // namespace
-
-bool ShadeCrystal(double x, double y, Rgb& colour) {
+// Casts the view ray through picture position (x, y) at the crystal grown by GROW; on a
+// hit, gives the facet struck and the point, in crystal space.
+bool Cast(double x, double y, double grow, int& facet, V3& p) {
     // Screen position in crystal units, y up; an orthographic view along +z.
     double u = (x - CrystalX) / HalfWidth, v = -(y - CrystalY) * RowAspect / HalfWidth;
     if (std::fabs(u) > 1.8 || std::fabs(v) > 2.0) {
@@ -59,10 +59,9 @@ bool ShadeCrystal(double x, double y, Rgb& colour) {
     }
     V3 o = Unturn({u, v, -6}, Yaw, Pitch), d = Unturn({0, 0, 1}, Yaw, Pitch);
     double tIn = -1e9, tOut = 1e9;
-    int facet = 0;
     for (int f = 0; f < 12; ++f) {
         V3 n = FacetNormal(f);
-        double nd = Dot(n, d), t = (1.0 - Dot(n, o)) / nd;
+        double nd = Dot(n, d), t = (1.0 + grow - Dot(n, o)) / nd;
         if (nd < 0) {
             if (t > tIn) {
                 tIn = t;
@@ -75,7 +74,24 @@ bool ShadeCrystal(double x, double y, Rgb& colour) {
     if (tIn >= tOut) {
         return false;
     }
-    V3 p = Add(o, Scale(d, tIn));
+    p = Add(o, Scale(d, tIn));
+    return true;
+}
+
+} // namespace
+
+bool CrystalOutline(double x, double y) {
+    int facet;
+    V3 p;
+    return Cast(x, y, 0.16, facet, p);
+}
+
+bool ShadeCrystal(double x, double y, Rgb& colour) {
+    int facet = 0;
+    V3 p;
+    if (!Cast(x, y, 0.0, facet, p)) {
+        return false;
+    }
     // How close the hit lies to another facet: the edges are drawn as fine bright lines.
     double edge = 1e9;
     for (int f = 0; f < 12; ++f) {
@@ -87,14 +103,13 @@ bool ShadeCrystal(double x, double y, Rgb& colour) {
     V3 n = Turn(Normalise(FacetNormal(facet)), Yaw, Pitch); // view space, z into the screen
     V3 key = Normalise({-0.55, 0.75, -0.6});                // upper left, in front
     V3 sun = Normalise({0.1, 0.2, 1.0});                    // behind the crystal
+    V3 fill = Normalise({0.3, -1.0, -0.4});                 // the neon grid below
     double diffuse = Clamp01(Dot(n, key));
+    double below = Clamp01(Dot(n, fill));
     double back = Clamp01(Dot(n, sun) + 0.3);
     Rgb tint = Hex(Tints[facet]);
-    colour = tint * (0.12 + 1.0 * diffuse) + Hex(0xff4ab0) * (0.35 * back);
-    // Lower facets mirror the neon grid.
-    if (n.y < 0) {
-        colour = colour + Hex(0xff3ad0) * (0.35 * -n.y);
-    }
+    colour = tint * (0.18 + 0.95 * diffuse) + Hex(0xff4ad8) * (0.6 * below) +
+             Hex(0xff4ab0) * (0.25 * back);
     V3 h = Normalise(Add(key, {0, 0, -1}));
     colour = colour + Hex(0xffffff) * Pow(Clamp01(Dot(n, h)), 12.0);
     colour = colour + Hex(0xc8f8ff) * (0.55 * SmoothStep(0.1, 0.0, edge));
@@ -104,13 +119,17 @@ bool ShadeCrystal(double x, double y, Rgb& colour) {
 Rgb CrystalGlow(double x, double y) {
     double dx = (x - CrystalX) / 16.0, dy = (y - CrystalY) * RowAspect / 16.0;
     double r2 = dx * dx + dy * dy;
-    Rgb glow = Hex(0x30a8ff) * (0.3 * Exp(-r2 * 1.4) + 0.25 * Exp(-r2 * 6.0));
+    Rgb glow = Hex(0x30a8ff) * (0.3 * Exp(-r2 * 1.4) + 0.12 * Exp(-r2 * 6.0));
+    return glow;
+}
+
+Rgb CrystalGlint(double x, double y) {
     // A four-pointed glint on the upper tip.
     double tipY = CrystalY - TipHeight * HalfWidth * Cos(Pitch) / RowAspect - 0.3;
     double tx = x - (CrystalX - 0.4), ty = (y - tipY) * RowAspect;
     double glint = Exp(-ty * ty * 2.0) * Exp(-std::fabs(tx) * 0.3) +
                    Exp(-tx * tx * 2.0) * Exp(-std::fabs(ty) * 0.3);
-    return glow + Hex(0xe8fcff) * (0.9 * glint);
+    return Hex(0xe8fcff) * (0.9 * glint);
 }
 
 Rgb CrystalOnGround(double x, double y, Rgb c) {

@@ -195,10 +195,13 @@ Rgb ShadeSunset(double x, double y) {
         c = CrystalOnGround(x, y, Ground(x, y));
     }
     Rgb special;
+    c = c + CrystalGlow(x, y);
     if (ShadeCrystal(x, y, special)) {
         c = special;
+    } else if (CrystalOutline(x, y)) {
+        c = Hex(0x0a0630);
     }
-    c = c + CrystalGlow(x, y);
+    c = c + CrystalGlint(x, y);
     if (ShadePalms(x, y, special)) {
         c = special;
     }

@@ -16,8 +16,11 @@ gen::Rgb ShadeSunset(double x, double y);
 
 // The crystal at (x, y) in pixels: false where it is not.
 bool ShadeCrystal(double x, double y, gen::Rgb& colour);
+// The thin dark rim around the crystal that sets it off from its own glow.
+bool CrystalOutline(double x, double y);
 // Light the crystal adds around itself and on the grid below it.
 gen::Rgb CrystalGlow(double x, double y);
+gen::Rgb CrystalGlint(double x, double y); // a four-pointed star on its upper tip
 gen::Rgb CrystalOnGround(double x, double y, gen::Rgb ground);
 
 // The party's name across the sky, and its neon glow.
