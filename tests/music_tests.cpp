@@ -41,7 +41,7 @@ Pattern EmptyPattern() {
 constexpr uint16_t MiddleC = 428;
 constexpr uint16_t HighestNote = 113;
 
-struct ModuleSpec {
+struct TestTune {
     std::vector<Pattern> Patterns{EmptyPattern()};
     std::vector<uint8_t> Orders{0};
     uint8_t Restart = 127;
@@ -69,30 +69,30 @@ std::vector<int8_t> LoudNoise() {
     return s;
 }
 
-std::vector<uint8_t> BuildModule(const ModuleSpec& spec) {
+std::vector<uint8_t> BuildModule(const TestTune& tune) {
     uint32_t patterns = 0;
-    for (uint8_t o : spec.Orders) {
+    for (uint8_t o : tune.Orders) {
         patterns = std::max<uint32_t>(patterns, o + 1u);
     }
-    std::vector<uint8_t> m(1084 + patterns * 1024 + spec.Sample.size(), 0);
+    std::vector<uint8_t> m(1084 + patterns * 1024 + tune.Sample.size(), 0);
     const std::string title = "test tune", sampleName = "sample";
     std::copy(title.begin(), title.end(), m.begin());
     std::copy(sampleName.begin(), sampleName.end(), m.begin() + 20);
     uint8_t* s = m.data() + 20;
-    uint16_t words = static_cast<uint16_t>(spec.Sample.size() / 2);
+    uint16_t words = static_cast<uint16_t>(tune.Sample.size() / 2);
     s[22] = words >> 8;
     s[23] = words & 255;
     s[25] = 64;         // volume
     s[28] = words >> 8; // loop start 0, loop over the whole sample
     s[29] = words & 255;
-    m[950] = static_cast<uint8_t>(spec.Orders.size());
-    m[951] = spec.Restart;
-    std::copy(spec.Orders.begin(), spec.Orders.end(), m.begin() + 952);
+    m[950] = static_cast<uint8_t>(tune.Orders.size());
+    m[951] = tune.Restart;
+    std::copy(tune.Orders.begin(), tune.Orders.end(), m.begin() + 952);
     std::memcpy(&m[1080], "M.K.", 4);
-    for (uint32_t p = 0; p < patterns && p < spec.Patterns.size(); ++p) {
+    for (uint32_t p = 0; p < patterns && p < tune.Patterns.size(); ++p) {
         for (int row = 0; row < 64; ++row) {
             for (int ch = 0; ch < 4; ++ch) {
-                const Cell& c = spec.Patterns[p][row][ch];
+                const Cell& c = tune.Patterns[p][row][ch];
                 uint8_t* at = &m[1084 + p * 1024 + row * 16 + ch * 4];
                 at[0] = (c.Sample & 0xF0) | (c.Period >> 8);
                 at[1] = c.Period & 255;
@@ -101,18 +101,18 @@ std::vector<uint8_t> BuildModule(const ModuleSpec& spec) {
             }
         }
     }
-    std::memcpy(&m[1084 + patterns * 1024], spec.Sample.data(), spec.Sample.size());
+    std::memcpy(&m[1084 + patterns * 1024], tune.Sample.data(), tune.Sample.size());
     return m;
 }
 
 // One pattern: the sine struck at row 0 on each channel of CHANNELS (1..4), held for ever.
-ModuleSpec HeldTone(std::vector<int> channels, std::vector<int8_t> sample = Sine()) {
-    ModuleSpec spec;
+TestTune HeldTone(std::vector<int> channels, std::vector<int8_t> sample = Sine()) {
+    TestTune tune;
     for (int ch : channels) {
-        spec.Patterns[0][0][ch - 1] = Cell{MiddleC, 1, 0, 0};
+        tune.Patterns[0][0][ch - 1] = Cell{MiddleC, 1, 0, 0};
     }
-    spec.Sample = std::move(sample);
-    return spec;
+    tune.Sample = std::move(sample);
+    return tune;
 }
 
 std::string MakeTempDir() {
@@ -152,8 +152,8 @@ class MusicTest : public testing::Test {
         std::filesystem::remove_all(Dir);
     }
 
-    std::string Put(const std::string& name, const ModuleSpec& spec) {
-        WriteFile(name, BuildModule(spec));
+    std::string Put(const std::string& name, const TestTune& tune) {
+        WriteFile(name, BuildModule(tune));
         return name;
     }
     int16_t Load(const std::string& name, uint16_t rate = 8000, uint8_t playMode = 4,
@@ -319,10 +319,10 @@ TEST_F(MusicTest, ScrambledModulesEndInAStatus) {
         return r >> 8;
     };
     for (int round = 0; round < 200; ++round) {
-        ModuleSpec spec = HeldTone({1, 3});
-        spec.Patterns[0][5][0] =
+        TestTune tune = HeldTone({1, 3});
+        tune.Patterns[0][5][0] =
             Cell{HighestNote, 1, static_cast<uint8_t>(next() % 16), static_cast<uint8_t>(next())};
-        std::vector<uint8_t> m = BuildModule(spec);
+        std::vector<uint8_t> m = BuildModule(tune);
         for (uint32_t flips = next() % 24; flips > 0; --flips) {
             m[next() % m.size()] = static_cast<uint8_t>(next());
         }
@@ -339,7 +339,7 @@ TEST_F(MusicTest, ScrambledModulesEndInAStatus) {
 
 TEST_F(MusicTest, SecondLoadWhilePlayingLeavesTheFirstModule) {
     Put("tone.mod", HeldTone({1}));
-    Put("silent.mod", ModuleSpec{.Sample = Sine()});
+    Put("silent.mod", TestTune{.Sample = Sine()});
     ASSERT_EQ(Load("tone.mod", 22000), 0);
     int before = PeakOfNext(200, 22000);
     ASSERT_GT(before, 1000);
@@ -566,15 +566,15 @@ TEST(MusicFade, TwoHundredFiftySixStepsOfSixMillisecondsEndSilentStillPlaying) {
 
 // Two patterns at speed 1 (1.28 s each): the tone struck at the start of the first, silenced
 // at the start of the second. Byte 951 points at the silent one.
-ModuleSpec StruckThenSilenced() {
-    ModuleSpec spec;
-    spec.Patterns = {EmptyPattern(), EmptyPattern()};
-    spec.Orders = {0, 1};
-    spec.Restart = 1;
-    spec.Patterns[0][0][0] = Cell{MiddleC, 1, 0x0F, 1};
-    spec.Patterns[1][0][0] = Cell{0, 0, 0x0C, 0};
-    spec.Sample = Sine();
-    return spec;
+TestTune StruckThenSilenced() {
+    TestTune tune;
+    tune.Patterns = {EmptyPattern(), EmptyPattern()};
+    tune.Orders = {0, 1};
+    tune.Restart = 1;
+    tune.Patterns[0][0][0] = Cell{MiddleC, 1, 0x0F, 1};
+    tune.Patterns[1][0][0] = Cell{0, 0, 0x0C, 0};
+    tune.Sample = Sine();
+    return tune;
 }
 
 struct LoopCase {
@@ -626,12 +626,12 @@ class VolumeSlideTest : public MusicTest, public testing::WithParamInterface<Sli
 
 TEST_P(VolumeSlideTest, NoVolumeSlidesLeavesThemOut) {
     const SlideCase& c = GetParam();
-    ModuleSpec spec = HeldTone({1});
+    TestTune tune = HeldTone({1});
     for (int row = 0; row < 64; ++row) {
-        spec.Patterns[0][row][0].Effect = c.Effect;
-        spec.Patterns[0][row][0].Param = c.Param;
+        tune.Patterns[0][row][0].Effect = c.Effect;
+        tune.Patterns[0][row][0].Param = c.Param;
     }
-    Put("tovra.mod", spec);
+    Put("tovra.mod", tune);
     ASSERT_EQ(Load("tovra.mod", 8000, 4, c.NoVolumeSlides), 0);
     Delay(1000);
     EXPECT_EQ(PeakOfNext(300, 8000) > 1000, c.Sounding);
@@ -651,11 +651,11 @@ INSTANTIATE_TEST_SUITE_P(Music, VolumeSlideTest,
 class ClippingTest : public MusicTest, public testing::WithParamInterface<uint16_t> {};
 
 TEST_P(ClippingTest, FourFullScaleChannelsInPhaseStayClear) {
-    ModuleSpec spec = HeldTone({1, 2, 3, 4}, LoudNoise());
+    TestTune tune = HeldTone({1, 2, 3, 4}, LoudNoise());
     for (int ch = 0; ch < 4; ++ch) {
-        spec.Patterns[0][0][ch].Period = HighestNote;
+        tune.Patterns[0][0][ch].Period = HighestNote;
     }
-    Put("tovra.mod", spec);
+    Put("tovra.mod", tune);
     ASSERT_EQ(Load("tovra.mod", GetParam()), 0);
     int peak = PeakOfNext(500, GetParam());
     EXPECT_GT(peak, 16000); // loud
