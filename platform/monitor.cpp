@@ -1,12 +1,15 @@
-// The monitor's pacing: what the program changed since the last settle becomes pending, and
-// a change to something that is still pending first waits for the refresh that shows it.
+// The monitor's pacing: what the program changed since the last settle is folded into the
+// seen state, and a change to something still pending first waits for the refresh that
+// shows it.
 //
-// Pending is kept as a stamp per shown byte, DAC entry and text cell: the refresh epoch in
-// which it last changed. MonitorShown starts a new epoch, so everything becomes shown at once
-// without touching the stamps, and a settle costs only as much as the memory it was told to
-// look at.
+// Besides the seen state the monitor keeps what the last refresh showed. A shown byte, DAC
+// entry or text cell is pending while its seen value differs from its shown one, so a
+// refresh clears everything at once by copying back only what was folded since the one
+// before. Video memory is compared eight bytes at a time, and only where it was watched:
+// a settle costs in proportion to the memory the operation touched.
 #include "platform/monitor.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -23,41 +26,165 @@ const uint8_t TextColourEntry[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0
 
 namespace {
 
-struct Watch {
-    bool Planes;
+// The five buffers of video memory: the linear view and planes 0..3.
+constexpr int Buffers = 5;
+uint8_t* NowBuffer(int b) {
+    return b == 0 ? Vga.Linear : Vga.Planes[b - 1];
+}
+uint8_t* SeenBuffer(int b) {
+    return b == 0 ? Seen.Linear : Seen.Planes[b - 1];
+}
+
+struct Range {
     uint32_t First, Last;
 };
 
-struct Stamps {
-    uint32_t Linear[65536];
-    uint32_t Planes[4][65536];
-    uint32_t Dac[256];
-    uint32_t Text[80 * 25];
-    uint32_t Geometry;
-};
-
-Stamps Stamp;
-uint32_t Epoch = 1;        // the refresh epoch now; a stamp equal to it is pending
-uint32_t PendingEpoch = 0; // the epoch in which something last became pending
-std::vector<Watch> Watches;
-bool Settling = false;
-bool DacShownInText[256];
-
-bool AnyPending() {
-    return PendingEpoch == Epoch;
+// Joins FIRST..LAST into LIST, merging neighbours; a long list collapses to its hull.
+void AddRange(std::vector<Range>& list, uint32_t first, uint32_t last) {
+    for (Range& r : list) {
+        if (first <= r.Last + 1 && r.First <= last + 1) {
+            r.First = first < r.First ? first : r.First;
+            r.Last = last > r.Last ? last : r.Last;
+            return;
+        }
+    }
+    if (list.size() >= 32) {
+        Range hull = {first, last};
+        for (const Range& r : list) {
+            hull.First = r.First < hull.First ? r.First : hull.First;
+            hull.Last = r.Last > hull.Last ? r.Last : hull.Last;
+        }
+        list.assign(1, hull);
+        return;
+    }
+    list.push_back({first, last});
 }
 
-void MarkPending(uint32_t& stamp) {
-    stamp = Epoch;
-    PendingEpoch = Epoch;
-    PictureStale = true;
+struct ShownState {
+    ScanGeometry Geometry;
+    uint8_t Dac[256 * 3];
+    uint8_t Memory[Buffers][65536];
+    uint16_t Text[80 * 25];
+};
+
+ShownState Shown;
+std::vector<Range> Watched[Buffers]; // may have changed since the last settle
+std::vector<Range> Folded[Buffers];  // folded since the last refresh
+// 80h for every byte of a view that the seen geometry scans out, 00h elsewhere.
+uint8_t ShownMask[2][65536]; // [0] linear, [1] planes
+bool MemoryPending = false, DacPending = false, TextPending = false;
+bool Settling = false;
+bool DacWatched = false;
+bool DacShownInText[256];
+
+// Eight bytes of memory as one word, the byte at the lowest address in the lowest bits.
+static_assert(std::endian::native == std::endian::little);
+uint64_t Load(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full, High = 0x8080808080808080ull;
+
+// Bit 7 of every byte that is not zero.
+uint64_t NonZero(uint64_t x) {
+    return (((x & Low7) + Low7) | x) & High;
+}
+
+// Bit 7 of the bytes of the 8-byte chunk at BASE that lie inside FIRST..LAST.
+uint64_t InRange(uint32_t base, uint32_t first, uint32_t last) {
+    uint64_t m = High;
+    if (first > base) {
+        m &= ~0ull << (8 * (first - base));
+    }
+    if (last < base + 7) {
+        m &= ~0ull >> (8 * (base + 7 - last));
+    }
+    return m;
+}
+
+const uint8_t* MaskFor(int buffer) {
+    return ShownMask[buffer == 0 ? 0 : 1];
+}
+
+// Row by row as the CRTC scans: RowWidth bytes from every row start, the address counter
+// wrapping within the 64 KiB of the view.
+void ComputeShownMasks(const ScanGeometry& g) {
+    std::memset(ShownMask, 0, sizeof ShownMask);
+    if (g.View == ScanGeometry::Text) {
+        return;
+    }
+    uint8_t* mask = ShownMask[g.View == ScanGeometry::Linear ? 0 : 1];
+    const uint32_t width = static_cast<uint32_t>(g.RowWidth());
+    for (int row = 0; row < g.Rows(); ++row) {
+        uint32_t start = static_cast<uint32_t>(row * g.RowBytes) & 0xFFFF;
+        uint32_t first = width < 65536 - start ? width : 65536 - start;
+        std::memset(mask + start, 0x80, first);
+        std::memset(mask, 0x80, width - first);
+    }
 }
 
 bool DacShown(int entry, const ScanGeometry& g) {
     return g.View != ScanGeometry::Text || DacShownInText[entry];
 }
 
-// Would folding the current state in overwrite something still pending?
+bool AnyPending() {
+    return !(Seen.Geometry == Shown.Geometry) || MemoryPending || DacPending || TextPending;
+}
+
+// Calls VISIT(base, changed) for every 8-byte chunk of watched range R of buffer B that
+// differs from the seen state (CHANGED: bit 7 of each changed byte in the range) until it
+// returns true; returns whether one did.
+template <typename Visit> bool ForChanges(int b, const Range& r, Visit visit) {
+    const uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
+    uint32_t base = r.First & ~7u;
+    while (base <= r.Last) {
+        if (base + 31 <= r.Last) {
+            // Much of a blit's rectangle is often unchanged: pass over 32 equal bytes at once.
+            uint64_t d = (Load(now + base) ^ Load(seen + base)) |
+                         (Load(now + base + 8) ^ Load(seen + base + 8)) |
+                         (Load(now + base + 16) ^ Load(seen + base + 16)) |
+                         (Load(now + base + 24) ^ Load(seen + base + 24));
+            if (d == 0) {
+                base += 32;
+                continue;
+            }
+        }
+        uint64_t changed = NonZero(Load(now + base) ^ Load(seen + base));
+        if (changed && (base < r.First || base + 7 > r.Last)) {
+            changed &= InRange(base, r.First, r.Last);
+        }
+        if (changed && visit(base, changed)) {
+            return true;
+        }
+        base += 8;
+    }
+    return false;
+}
+
+// Would a watched change overwrite a shown byte that is still pending?
+bool MemoryOverwrites(const ScanGeometry& g) {
+    if (!MemoryPending || !(g == Seen.Geometry) || g.View == ScanGeometry::Text) {
+        return false;
+    }
+    for (int b = 0; b < Buffers; ++b) {
+        const uint8_t *seen = SeenBuffer(b), *shown = Shown.Memory[b], *mask = MaskFor(b);
+        for (const Range& r : Watched[b]) {
+            bool hit = ForChanges(b, r, [&](uint32_t base, uint64_t changed) {
+                return (changed & NonZero(Load(seen + base) ^ Load(shown + base)) &
+                        Load(mask + base)) != 0;
+            });
+            if (hit) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Would folding the registers, the DAC or the text buffer in overwrite something still
+// pending? (Video memory is checked by its scan.)
 bool OverwritesPending(const ScanGeometry& g) {
     if (!AnyPending()) {
         return false;
@@ -65,117 +192,103 @@ bool OverwritesPending(const ScanGeometry& g) {
     if (!(g == Seen.Geometry)) {
         return true;
     }
-    if (std::memcmp(Vga.Dac, Seen.Dac, sizeof Seen.Dac) != 0) {
+    if (DacWatched && DacPending && std::memcmp(Vga.Dac, Seen.Dac, sizeof Seen.Dac) != 0) {
         for (int e = 0; e < 256; ++e) {
-            if (Stamp.Dac[e] == Epoch && std::memcmp(Vga.Dac + 3 * e, Seen.Dac + 3 * e, 3) != 0) {
+            const uint8_t *now = Vga.Dac + 3 * e, *seen = Seen.Dac + 3 * e;
+            if (std::memcmp(now, seen, 3) != 0 && std::memcmp(seen, Shown.Dac + 3 * e, 3) != 0 &&
+                DacShown(e, g)) {
                 return true;
             }
         }
     }
-    if (g.View == ScanGeometry::Text) {
+    if (g.View == ScanGeometry::Text && TextPending) {
         for (int i = 0; i < 80 * 25; ++i) {
-            if (Stamp.Text[i] == Epoch && Vga.Text[i] != Seen.Text[i]) {
+            if (Vga.Text[i] != Seen.Text[i] && Seen.Text[i] != Shown.Text[i]) {
                 return true;
-            }
-        }
-        return false; // video memory is not shown in text mode
-    }
-    for (const Watch& w : Watches) {
-        if (w.Planes != (g.View == ScanGeometry::Planar)) {
-            continue; // the other view is not shown
-        }
-        for (int p = 0; p < (w.Planes ? 4 : 1); ++p) {
-            const uint8_t* now = w.Planes ? Vga.Planes[p] : Vga.Linear;
-            const uint8_t* seen = w.Planes ? Seen.Planes[p] : Seen.Linear;
-            const uint32_t* stamp = w.Planes ? Stamp.Planes[p] : Stamp.Linear;
-            for (uint32_t i = w.First; i <= w.Last; ++i) {
-                if (stamp[i] == Epoch && now[i] != seen[i]) {
-                    return true;
-                }
             }
         }
     }
     return false;
 }
 
-void FoldMemory(const Watch& w, const ScanGeometry& g) {
-    bool shownView = w.Planes ? g.View == ScanGeometry::Planar : g.View == ScanGeometry::Linear;
-    for (int p = 0; p < (w.Planes ? 4 : 1); ++p) {
-        const uint8_t* now = w.Planes ? Vga.Planes[p] : Vga.Linear;
-        uint8_t* seen = w.Planes ? Seen.Planes[p] : Seen.Linear;
-        uint32_t* stamp = w.Planes ? Stamp.Planes[p] : Stamp.Linear;
-        for (uint32_t i = w.First; i <= w.Last; ++i) {
-            if (now[i] != seen[i]) {
-                seen[i] = now[i];
-                if (shownView && g.Shows(i)) {
-                    MarkPending(stamp[i]);
+void FoldMemory() {
+    for (int b = 0; b < Buffers; ++b) {
+        uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
+        const uint8_t *shown = Shown.Memory[b], *mask = MaskFor(b);
+        for (const Range& r : Watched[b]) {
+            bool any = false;
+            ForChanges(b, r, [&](uint32_t base, uint64_t changed) {
+                any = true;
+                uint64_t n = Load(now + base);
+                uint64_t bytes = (changed >> 7) * 0xFF; // the changed bytes whole
+                uint64_t merged = (Load(seen + base) & ~bytes) | (n & bytes);
+                std::memcpy(seen + base, &merged, 8);
+                uint64_t visible = changed & Load(mask + base);
+                if (visible) {
+                    PictureStale = true;
+                    // Pending while it differs from what the last refresh showed.
+                    MemoryPending =
+                        MemoryPending || (visible & NonZero(n ^ Load(shown + base))) != 0;
                 }
+                return false;
+            });
+            if (any) {
+                AddRange(Folded[b], r.First, r.Last);
             }
         }
+        Watched[b].clear();
+    }
+}
+
+void UpdateDacPending(const ScanGeometry& g) {
+    DacPending = false;
+    for (int e = 0; e < 256 && !DacPending; ++e) {
+        DacPending = DacShown(e, g) && std::memcmp(Seen.Dac + 3 * e, Shown.Dac + 3 * e, 3) != 0;
     }
 }
 
 void Fold(const ScanGeometry& g) {
-    if (!(g == Seen.Geometry)) {
+    bool geometryChanged = !(g == Seen.Geometry);
+    if (geometryChanged) {
         Seen.Geometry = g;
-        MarkPending(Stamp.Geometry);
+        ComputeShownMasks(g);
+        PictureStale = true;
     }
-    if (std::memcmp(Vga.Dac, Seen.Dac, sizeof Seen.Dac) != 0) {
-        for (int e = 0; e < 256; ++e) {
-            if (std::memcmp(Vga.Dac + 3 * e, Seen.Dac + 3 * e, 3) != 0) {
-                std::memcpy(Seen.Dac + 3 * e, Vga.Dac + 3 * e, 3);
-                if (DacShown(e, g)) {
-                    MarkPending(Stamp.Dac[e]);
-                }
-            }
-        }
+    bool dacChanged = DacWatched && std::memcmp(Vga.Dac, Seen.Dac, sizeof Seen.Dac) != 0;
+    DacWatched = false;
+    if (dacChanged) {
+        std::memcpy(Seen.Dac, Vga.Dac, sizeof Seen.Dac);
+        PictureStale = true;
     }
-    for (const Watch& w : Watches) {
-        FoldMemory(w, g);
+    if (dacChanged || geometryChanged) {
+        UpdateDacPending(g);
     }
-    if (g.View == ScanGeometry::Text) {
-        // The text buffer is seen only while it is shown; a switch to text mode compares it
-        // whole against what was last seen of it.
-        for (int i = 0; i < 80 * 25; ++i) {
-            if (Vga.Text[i] != Seen.Text[i]) {
-                Seen.Text[i] = Vga.Text[i];
-                MarkPending(Stamp.Text[i]);
-            }
-        }
-        // The cursor only marks a place: it moves with the text and blinks on its own, so a
-        // move alone makes nothing pending.
-        uint8_t start = Vga.Crtc.Registers[0x0A], end = Vga.Crtc.Registers[0x0B];
-        if (Seen.CursorRow != Vga.CursorRow || Seen.CursorColumn != Vga.CursorColumn ||
-            Seen.CursorStart != start || Seen.CursorEnd != end) {
-            Seen.CursorRow = Vga.CursorRow;
-            Seen.CursorColumn = Vga.CursorColumn;
-            Seen.CursorStart = start;
-            Seen.CursorEnd = end;
-            PictureStale = true;
-        }
+    FoldMemory();
+    if (g.View != ScanGeometry::Text) {
+        TextPending = false;
+        return;
+    }
+    // The text buffer is looked at only while it is shown; a switch to text mode compares
+    // it whole against what the monitor last saw of it.
+    if (std::memcmp(Vga.Text, Seen.Text, sizeof Seen.Text) != 0) {
+        std::memcpy(Seen.Text, Vga.Text, sizeof Seen.Text);
+        PictureStale = true;
+    }
+    TextPending = std::memcmp(Seen.Text, Shown.Text, sizeof Seen.Text) != 0;
+    // The cursor only marks a place: it moves with the text and blinks on its own, so a
+    // move alone makes nothing pending.
+    uint8_t start = Vga.Crtc.Registers[0x0A], end = Vga.Crtc.Registers[0x0B];
+    if (Seen.CursorRow != Vga.CursorRow || Seen.CursorColumn != Vga.CursorColumn ||
+        Seen.CursorStart != start || Seen.CursorEnd != end) {
+        Seen.CursorRow = Vga.CursorRow;
+        Seen.CursorColumn = Vga.CursorColumn;
+        Seen.CursorStart = start;
+        Seen.CursorEnd = end;
+        PictureStale = true;
     }
 }
 
 } // namespace
-
-bool ScanGeometry::Shows(uint32_t offset) const {
-    if (View == Text) {
-        return false;
-    }
-    uint64_t width = static_cast<uint64_t>(RowWidth());
-    uint64_t rows = static_cast<uint64_t>(Rows());
-    uint64_t stride = static_cast<uint64_t>(RowBytes);
-    // The CRTC's address counter wraps within the 64 KiB of the view; a screen that reaches
-    // past the end shows the start again, so then count every byte as shown.
-    if ((rows - 1) * stride + width > 65536) {
-        return true;
-    }
-    uint64_t row = stride == 0 ? 0 : offset / stride;
-    if (row >= rows) {
-        row = rows - 1;
-    }
-    return offset < row * stride + width;
-}
 
 ScanGeometry CurrentGeometry() {
     ScanGeometry g;
@@ -199,22 +312,26 @@ ScanGeometry CurrentGeometry() {
     return g;
 }
 
-void MonitorWatch(bool planes, uint32_t first, uint32_t last) {
+void MonitorWatch(bool planes, uint32_t first, uint32_t last, uint8_t planeMask) {
     if (first > last || first > 0xFFFF) {
         return;
     }
     if (last > 0xFFFF) {
         last = 0xFFFF;
     }
-    for (Watch& w : Watches) {
-        // Neighbouring and overlapping ranges join, so byte-wise writes keep one entry.
-        if (w.Planes == planes && first <= w.Last + 1 && w.First <= last + 1) {
-            w.First = first < w.First ? first : w.First;
-            w.Last = last > w.Last ? last : w.Last;
-            return;
+    if (!planes) {
+        AddRange(Watched[0], first, last);
+        return;
+    }
+    for (int p = 0; p < 4; ++p) {
+        if (planeMask & (1 << p)) {
+            AddRange(Watched[1 + p], first, last);
         }
     }
-    Watches.push_back({planes, first, last});
+}
+
+void MonitorWatchDac() {
+    DacWatched = true;
 }
 
 void MonitorSettle() {
@@ -223,11 +340,10 @@ void MonitorSettle() {
     }
     Settling = true;
     ScanGeometry g = CurrentGeometry();
-    if (OverwritesPending(g)) {
+    if (OverwritesPending(g) || MemoryOverwrites(g)) {
         HostAwaitRefresh();
     }
     Fold(g);
-    Watches.clear();
     Settling = false;
 }
 
@@ -240,11 +356,16 @@ void MonitorShown() {
     if (Seen.Geometry.View == ScanGeometry::Text && (ShownCount % 16) == 0) {
         PictureStale = true; // the cursor or blinking text turns on or off
     }
-    if (++Epoch == 0) {
-        // After 2^32 refreshes the stamps would come round again: forget them all.
-        std::memset(&Stamp, 0, sizeof Stamp);
-        Epoch = 1;
+    Shown.Geometry = Seen.Geometry;
+    std::memcpy(Shown.Dac, Seen.Dac, sizeof Shown.Dac);
+    std::memcpy(Shown.Text, Seen.Text, sizeof Shown.Text);
+    for (int b = 0; b < Buffers; ++b) {
+        for (const Range& r : Folded[b]) {
+            std::memcpy(Shown.Memory[b] + r.First, SeenBuffer(b) + r.First, r.Last - r.First + 1);
+        }
+        Folded[b].clear();
     }
+    MemoryPending = DacPending = TextPending = false;
 }
 
 void MonitorReset() {
@@ -254,20 +375,26 @@ void MonitorReset() {
     for (uint8_t e : TextColourEntry) {
         DacShownInText[e] = true;
     }
-    std::memset(&Stamp, 0, sizeof Stamp);
-    Epoch = 1;
-    PendingEpoch = 0;
-    Watches.clear();
+    for (int b = 0; b < Buffers; ++b) {
+        Watched[b].clear();
+        Folded[b].clear();
+        std::memcpy(SeenBuffer(b), NowBuffer(b), 65536);
+        std::memcpy(Shown.Memory[b], NowBuffer(b), 65536);
+    }
     Settling = false;
+    DacWatched = false;
     ShownCount = 0;
     Seen.Geometry = CurrentGeometry();
+    ComputeShownMasks(Seen.Geometry);
     std::memcpy(Seen.Dac, Vga.Dac, sizeof Seen.Dac);
-    std::memcpy(Seen.Linear, Vga.Linear, sizeof Seen.Linear);
-    std::memcpy(Seen.Planes, Vga.Planes, sizeof Seen.Planes);
     std::memcpy(Seen.Text, Vga.Text, sizeof Seen.Text);
     Seen.CursorRow = Vga.CursorRow;
     Seen.CursorColumn = Vga.CursorColumn;
     Seen.CursorStart = Vga.Crtc.Registers[0x0A];
     Seen.CursorEnd = Vga.Crtc.Registers[0x0B];
+    Shown.Geometry = Seen.Geometry;
+    std::memcpy(Shown.Dac, Seen.Dac, sizeof Shown.Dac);
+    std::memcpy(Shown.Text, Seen.Text, sizeof Shown.Text);
+    MemoryPending = DacPending = TextPending = false;
     PictureStale = true;
 }

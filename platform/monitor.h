@@ -24,10 +24,12 @@ constexpr uint8_t DacTo8(uint8_t c) {
 // refresh first where it overwrote something still pending.
 void MonitorSettle();
 // Called by the VGA stand-in right after its settle, before it writes video memory or hands
-// it out: bytes FIRST..LAST of the linear buffer (PLANES false) or of all four planes (true)
-// may change before the next settle. Video memory is looked at only where watched; the DAC,
-// the registers and the text buffer are compared whole at every settle.
-void MonitorWatch(bool planes, uint32_t first, uint32_t last);
+// it out: bytes FIRST..LAST of the linear buffer (PLANES false) or of the planes in PLANE_MASK
+// (PLANES true) may change before the next settle. Video memory is looked at only where
+// watched; the registers and the text buffer are compared whole at every settle.
+void MonitorWatch(bool planes, uint32_t first, uint32_t last, uint8_t planeMask = 0x0F);
+// Called by the VGA stand-in right after its settle, before it loads DAC entries.
+void MonitorWatchDac();
 // Called by ReadKey; true when something changed that no refresh has shown yet.
 bool MonitorPending();
 // Called by the hosts at every refresh, after presenting MonitorPicture: all is shown now.

@@ -14,8 +14,6 @@ struct ScanGeometry {
     // Bytes of one displayed row: 320 pixels, one byte each linear, a quarter per plane planar.
     int RowWidth() const { return View == Linear ? 320 : 80; }
     int Rows() const { return (400 + RowHeight - 1) / RowHeight; }
-    // True when byte OFFSET of the view's memory is on screen.
-    bool Shows(uint32_t offset) const;
 };
 
 struct SeenState {

@@ -248,6 +248,7 @@ void BiosSetMode(uint8_t mode) {
         std::snprintf(line, sizeof line, "mode %02xh", mode);
         TraceEvent(line);
     }
+    MonitorWatchDac();
     SetModeQuietly(mode);
     MonitorWatch(false, 0, 0xFFFF);
     MonitorWatch(true, 0, 0xFFFF);
@@ -272,6 +273,7 @@ void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb) {
         }
         TraceEvent(line);
     }
+    MonitorWatchDac();
     for (uint32_t i = 0; i < sent * 3; ++i) {
         Vga.Dac[start * 3 + i] = rgb[i] & 0x3F; // the DAC keeps six bits of each component
     }
@@ -308,14 +310,14 @@ uint8_t* PlaneWindow(uint32_t first, uint32_t last) {
         return nullptr; // chain-4 sends CPU writes to the linear view; poke instead
     }
     if (first <= last && first <= 0xFFFF) {
-        MonitorWatch(true, first, last > 0xFFFF ? 0xFFFF : last);
+        MonitorWatch(true, first, last > 0xFFFF ? 0xFFFF : last, static_cast<uint8_t>(1 << plane));
     }
     return Vga.Planes[plane];
 }
 
 void VideoPoke(uint16_t offset, uint8_t value) {
     MonitorSettle();
-    MonitorWatch(!Chained(), offset, offset);
+    MonitorWatch(!Chained(), offset, offset, Vga.Sequencer.MapMask);
     StoreByte(offset, value);
 }
 
@@ -325,10 +327,10 @@ void VideoPokeWord(uint16_t offset, uint16_t value) {
     uint16_t next = static_cast<uint16_t>(offset + 1);
     bool planes = !Chained();
     if (next == 0) {
-        MonitorWatch(planes, 0xFFFF, 0xFFFF);
-        MonitorWatch(planes, 0, 0);
+        MonitorWatch(planes, 0xFFFF, 0xFFFF, Vga.Sequencer.MapMask);
+        MonitorWatch(planes, 0, 0, Vga.Sequencer.MapMask);
     } else {
-        MonitorWatch(planes, offset, next);
+        MonitorWatch(planes, offset, next, Vga.Sequencer.MapMask);
     }
     StoreByte(offset, static_cast<uint8_t>(value & 0xFF));
     StoreByte(next, static_cast<uint8_t>(value >> 8));
