@@ -37,7 +37,7 @@ const ResourceCase Resources[] = {
     {"res0_planar.bin", 768 + 36337, 63,
      "645633d58bedfa9f97d73fe5f13ecd46abf374493760226665f01cc45c64d8d0"},
     {"res1_reveal.bin", 768 + 64000, 63,
-     "0ccfc5fb0196a82bdaf9c0875f9f4d8ee3136d94e51191c6782cdb0ced1ccac6"},
+     "ee1dd0eb5528cc7e830fc8f5f019abc6cb0ba2dceb175b47e6780825ce324ea1"},
     {"res2_title.bin", 768 + 3094 + 5082 + 5214 + 1749, 62,
      "06f792caf6ee08ff90e18f737acaa3d91d7f566e9d2a2c5c59464548c05344ac"},
 };

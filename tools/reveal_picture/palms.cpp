@@ -59,24 +59,43 @@ double PalmDistance(const Palm& palm, P2 p) {
         d = std::min(d, s - width / 2);
     }
     for (int k = 0; k < palm.leaves; ++k) {
-        // Leaves spread around the crown, the long ones hanging low.
+        // Fronds spread around the crown and arch over, the long ones hanging low.
         double a = palm.spin + k * (2 * Pi / palm.leaves) + 0.3 * (HashUnit(k, 1, palm.seed) - 0.5);
-        double dirX = Cos(a), dirY = Sin(a) * 0.5 - 0.45;
-        double length = 30 + 16 * HashUnit(k, 2, palm.seed);
-        double droop = 0.75 + 0.4 * HashUnit(k, 3, palm.seed);
-        const int steps = 10;
+        double dirX = Cos(a), dirY = Sin(a) * 0.45 - 0.5;
+        double length = 28 + 16 * HashUnit(k, 2, palm.seed);
+        double droop = 0.8 + 0.5 * HashUnit(k, 3, palm.seed);
+        const int steps = 9;
         P2 prev = palm.crown;
         for (int i = 1; i <= steps; ++i) {
             double t = static_cast<double>(i) / steps;
             P2 q = {palm.crown.x + length * t * dirX,
                     palm.crown.y + length * (t * dirY + droop * t * t)};
-            double s;
-            double dist = Segment(p, prev, q, s);
-            double tt = (i - 1 + s) / steps;
-            // A leaf is widest a third of the way out, and jagged with its leaflets.
-            double width = 8.5 * Pow(Sin(Pi * Pow(tt, 0.6)), 0.7);
-            width *= 0.45 + 0.55 * std::fabs(Sin(tt * length * 0.9));
-            d = std::min(d, dist - width / 2);
+            // Quick reject: leaflets reach at most 7 units from the rib.
+            double reach = std::fabs(p.x - q.x) + std::fabs(p.y - q.y);
+            if (reach < 30) {
+                double s;
+                double rib = Segment(p, prev, q, s);
+                d = std::min(d, rib - 0.7 * (1.2 - t));
+                // Leaflets hang from the rib on both sides, swept back and down.
+                double tx = q.x - prev.x, ty = q.y - prev.y, tn = std::sqrt(tx * tx + ty * ty);
+                tx /= tn;
+                ty /= tn;
+                double leaf = 7.0 * Sin(Pi * (0.15 + 0.85 * t)) + 1.0;
+                for (int side = -1; side <= 1; side += 2) {
+                    for (int j = 0; j < 3; ++j) {
+                        double at = (j + 0.5) / 3;
+                        P2 root = {Mix(prev.x, q.x, at), Mix(prev.y, q.y, at)};
+                        // Perpendicular to the rib, bent towards the ground and the tip.
+                        double lx = -ty * side * 0.75 + tx * 0.35,
+                               ly = tx * side * 0.75 + ty * 0.35 + 0.55;
+                        double ln = std::sqrt(lx * lx + ly * ly);
+                        P2 tip = {root.x + leaf * lx / ln, root.y + leaf * ly / ln};
+                        double u;
+                        double dist = Segment(p, root, tip, u);
+                        d = std::min(d, dist - 0.75 * (1.0 - 0.7 * u));
+                    }
+                }
+            }
             prev = q;
         }
     }
@@ -104,7 +123,7 @@ bool ShadePalms(double x, double y, Rgb& colour) {
         double facing = gn > 0 ? Clamp01((gx * sx + gy * sy) / (gn * sn)) : 0.0;
         double rim = SmoothStep(-1.1, -0.1, d) * facing;
         Rgb body = MixRgb(Hex(0x12041e), Hex(0x05010c), SmoothStep(120, 240, p.y));
-        colour = body + Hex(0xff4a9a) * (0.75 * rim);
+        colour = body + Hex(0xff4a9a) * (0.45 * rim * rim);
         return true;
     }
     return false;
