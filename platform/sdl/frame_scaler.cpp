@@ -14,6 +14,50 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
     return rb | g;
 }
 
+// Rows A and B mixed by WEIGHT into OUT, N pixels: the same per-channel rule as Mix, done
+// on sixteen bytes at a time in 16-bit lanes (a * (256 - w) + b * w never passes 65280).
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef uint16_t Lanes16 __attribute__((vector_size(32)));
+
+void MixRows(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, int n) {
+    const uint16_t v = static_cast<uint16_t>(256 - weight), w = static_cast<uint16_t>(weight);
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        Bytes16 pa, pb;
+        std::memcpy(&pa, a + x, 16);
+        std::memcpy(&pb, b + x, 16);
+        Lanes16 la = __builtin_convertvector(pa, Lanes16);
+        Lanes16 lb = __builtin_convertvector(pb, Lanes16);
+        Lanes16 mixed = (la * v + lb * w + 128) >> 8;
+        Bytes16 result = __builtin_convertvector(mixed, Bytes16);
+        std::memcpy(out + x, &result, 16);
+    }
+    for (; x < n; ++x) {
+        out[x] = Mix(a[x], b[x], weight);
+    }
+}
+
+// The same with a weight of its own for every pixel: WEIGHTS holds it four times a pixel.
+void MixRowsWeighted(const uint32_t* a, const uint32_t* b, const uint16_t* weights, uint32_t* out,
+                     int n) {
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        Bytes16 pa, pb;
+        Lanes16 lw;
+        std::memcpy(&pa, a + x, 16);
+        std::memcpy(&pb, b + x, 16);
+        std::memcpy(&lw, weights + 4 * x, 32);
+        Lanes16 la = __builtin_convertvector(pa, Lanes16);
+        Lanes16 lb = __builtin_convertvector(pb, Lanes16);
+        Lanes16 mixed = (la * (256 - lw) + lb * lw + 128) >> 8;
+        Bytes16 result = __builtin_convertvector(mixed, Bytes16);
+        std::memcpy(out + x, &result, 16);
+    }
+    for (; x < n; ++x) {
+        out[x] = Mix(a[x], b[x], weights[4 * x]);
+    }
+}
+
 } // namespace
 
 // Output centre d sits at (d + 1/2) * enlarged / positions - 1/2 in the enlarged picture,
@@ -40,20 +84,24 @@ FrameScaler::Axis FrameScaler::MakeAxis(int source, int factor, int positions) {
     return axis;
 }
 
-void FrameScaler::FilterRow(const Picture& picture, int y, uint32_t* out) const {
+void FrameScaler::FilterRow(const Picture& picture, int y, uint32_t* out) {
     const uint8_t* row = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
+    for (int x = 0; x < picture.Width; ++x) {
+        source_[x] = uint32_t{row[3 * x]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2];
+    }
+    const int* first = columns_.First.data();
     const size_t n = columns_.First.size();
     for (size_t x = 0; x < n; ++x) {
-        const uint8_t* a = row + columns_.First[x] * 3;
-        uint32_t pa = uint32_t{a[0]} << 16 | uint32_t{a[1]} << 8 | a[2];
-        int w = columns_.Weight[x];
-        if (w == 0) {
-            out[x] = pa;
-            continue;
-        }
-        const uint8_t* b = row + columns_.Second[x] * 3;
-        out[x] = Mix(pa, uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2], w);
+        out[x] = source_[first[x]];
     }
+    if (!columnsBlend_) {
+        return; // whole-number enlargement: every column is a copy
+    }
+    const int* second = columns_.Second.data();
+    for (size_t x = 0; x < n; ++x) {
+        right_[x] = source_[second[x]];
+    }
+    MixRowsWeighted(out, right_.data(), columnWeights_.data(), out, static_cast<int>(n));
 }
 
 void FrameScaler::Scale(const Picture& picture, int width, int height, uint32_t* pixels,
@@ -94,6 +142,16 @@ void FrameScaler::Scale(const Picture& picture, int width, int height, uint32_t*
         height_ = h;
         upper_.resize(w);
         lower_.resize(w);
+        source_.resize(picture.Width);
+        right_.resize(w);
+        columnWeights_.resize(static_cast<size_t>(w) * 4);
+        columnsBlend_ = false;
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                columnWeights_[4 * x + c] = static_cast<uint16_t>(columns_.Weight[x]);
+            }
+            columnsBlend_ = columnsBlend_ || columns_.Weight[x] != 0;
+        }
     }
     int upperRow = -1, lowerRow = -1;
     for (int y = 0; y < h; ++y) {
@@ -116,8 +174,6 @@ void FrameScaler::Scale(const Picture& picture, int width, int height, uint32_t*
             FilterRow(picture, second, lower_.data());
             lowerRow = second;
         }
-        for (int x = 0; x < w; ++x) {
-            out[x] = Mix(upper_[x], lower_[x], weight);
-        }
+        MixRows(upper_.data(), lower_.data(), weight, out, w);
     }
 }

@@ -20,9 +20,11 @@ class FrameScaler {
         std::vector<int> First, Second, Weight;
     };
     static Axis MakeAxis(int source, int factor, int positions);
-    void FilterRow(const Picture& picture, int y, uint32_t* out) const;
+    void FilterRow(const Picture& picture, int y, uint32_t* out);
 
     int pictureWidth_ = 0, pictureHeight_ = 0, width_ = 0, height_ = 0;
     Axis columns_, rows_;
-    std::vector<uint32_t> upper_, lower_;
+    std::vector<uint32_t> upper_, lower_, source_, right_;
+    std::vector<uint16_t> columnWeights_; // each column's weight, once per byte of a pixel
+    bool columnsBlend_ = false;
 };
