@@ -50,16 +50,25 @@ struct Tables {
     Axis Columns, Rows;
 };
 
-std::mutex TablesLock;
-std::vector<std::shared_ptr<const Tables>> TableCache; // the most recent first
+// Hosts scale on worker threads that may still run while the program exits, so the cache
+// is never destroyed.
+struct TableCache {
+    std::mutex Lock;
+    std::vector<std::shared_ptr<const Tables>> Entries; // the most recent first
+};
+TableCache& Cache() {
+    static TableCache* cache = new TableCache;
+    return *cache;
+}
 
 std::shared_ptr<const Tables> TablesFor(int pw, int ph, int w, int h) {
-    std::lock_guard<std::mutex> lock(TablesLock);
-    for (size_t i = 0; i < TableCache.size(); ++i) {
-        const Tables& t = *TableCache[i];
+    std::lock_guard<std::mutex> lock(Cache().Lock);
+    std::vector<std::shared_ptr<const Tables>>& entries = Cache().Entries;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Tables& t = *entries[i];
         if (t.PictureWidth == pw && t.PictureHeight == ph && t.Width == w && t.Height == h) {
-            std::rotate(TableCache.begin(), TableCache.begin() + i, TableCache.begin() + i + 1);
-            return TableCache.front();
+            std::rotate(entries.begin(), entries.begin() + i, entries.begin() + i + 1);
+            return entries.front();
         }
     }
     auto t = std::make_shared<Tables>();
@@ -70,9 +79,9 @@ std::shared_ptr<const Tables> TablesFor(int pw, int ph, int w, int h) {
     // The largest whole factors that do not pass the target, then the filter for the rest.
     t->Columns = MakeAxis(pw, std::max(1, w / pw), w);
     t->Rows = MakeAxis(ph, std::max(1, h / ph), h);
-    TableCache.insert(TableCache.begin(), t);
-    if (TableCache.size() > 8) {
-        TableCache.pop_back();
+    entries.insert(entries.begin(), t);
+    if (entries.size() > 8) {
+        entries.pop_back();
     }
     return t;
 }

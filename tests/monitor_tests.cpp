@@ -25,9 +25,10 @@ class MonitorTest : public testing::Test {
         MonitorReset();
         HeadlessOptions options;
         options.EchoFd = -1;
-        options.FrameDigests = true;
         ASSERT_TRUE(HeadlessReset(options));
     }
+    // The host scales and digests refreshes on workers; none may outlive the test.
+    void TearDown() override { HeadlessFinish(); }
     // Refreshes that OPERATION cost, the state before it settled and shown.
     static uint64_t RefreshesOf(const std::function<void()>& operation) {
         MonitorSettle();
@@ -185,6 +186,10 @@ std::string DigestOf(const Picture& picture) {
 }
 
 TEST_F(MonitorTest, TheRefreshBeforeAnOverwriteShowsTheStateBeforeIt) {
+    HeadlessOptions options;
+    options.EchoFd = -1;
+    options.FrameDigests = true;
+    ASSERT_TRUE(HeadlessReset(options));
     Enter(StandardMode);
     SetDacEntry(1, 63, 0, 0);
     SetDacEntry(2, 0, 0, 63);
