@@ -38,6 +38,32 @@ int Palette6::LargestValue() const {
     return m;
 }
 
+bool CheckPalette(const char* tool, const Palette6& palette, int largest) {
+    bool ok = true;
+    if (palette.rgb[0][0] || palette.rgb[0][1] || palette.rgb[0][2]) {
+        std::fprintf(stderr, "%s: palette entry 0 is not black\n", tool);
+        ok = false;
+    }
+    if (palette.LargestValue() != largest) {
+        std::fprintf(stderr, "%s: largest palette value %d, not %d\n", tool, palette.LargestValue(),
+                     largest);
+        ok = false;
+    }
+    return ok;
+}
+
+bool BorderIsZero(const Indexed& bitmap) {
+    for (int y = 0; y < bitmap.height; ++y) {
+        for (int x = 0; x < bitmap.width; ++x) {
+            bool edge = x == 0 || y == 0 || x == bitmap.width - 1 || y == bitmap.height - 1;
+            if (edge && bitmap.At(x, y) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool WriteResource(const std::string& path, const Palette6& palette,
                    const std::vector<const Indexed*>& bitmaps) {
     std::vector<uint8_t> bytes;

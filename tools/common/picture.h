@@ -57,6 +57,12 @@ struct Indexed {
     uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// Checks that a finished resource has what the program relies on: entry 0 black and a
+// largest palette component of exactly LARGEST. Prints what is wrong, prefixed by TOOL.
+bool CheckPalette(const char* tool, const Palette6& palette, int largest);
+// True when no pixel of BITMAP on its outermost rows and columns differs from 0.
+bool BorderIsZero(const Indexed& bitmap);
+
 // Writes a resource: the palette in stored order (blue, green, red per entry), then the
 // bitmaps back to back. Returns false when the file cannot be written.
 bool WriteResource(const std::string& path, const Palette6& palette,

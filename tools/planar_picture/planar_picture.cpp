@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     FitPalette(samples, roles, 63, palette);
     Indexed picture = Dither(image, palette, roles);
 
+    if (!CheckPalette("planar_picture", palette, 63)) {
+        return 1;
+    }
     if (!WriteResource(output, palette, {&picture})) {
         std::fprintf(stderr, "planar_picture: cannot write %s\n", output.c_str());
         return 1;

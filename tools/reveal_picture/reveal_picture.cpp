@@ -52,6 +52,9 @@ int main(int argc, char** argv) {
     Indexed picture = Dither(image, palette, roles, strength);
     UseEveryEntry(image, palette, roles, picture);
 
+    if (!CheckPalette("reveal_picture", palette, 63)) {
+        return 1;
+    }
     if (!WriteResource(output, palette, {&picture})) {
         std::fprintf(stderr, "reveal_picture: cannot write %s\n", output.c_str());
         return 1;

@@ -153,7 +153,7 @@ Rgb Ground(double x, double y) {
     double fx = std::fabs(Fract(wx + 0.5) - 0.5), fz = std::fabs(Fract(z + 0.3) - 0.5);
     double widthX = 0.035 + footX * 0.6, widthZ = 0.035 + footZ * 0.6;
     // Where the lines crowd closer than about two pixels they melt into an even glow.
-    double crowdX = SmoothStep(0.1, 0.32, footX), crowdZ = SmoothStep(0.1, 0.32, footZ);
+    double crowdX = SmoothStep(0.07, 0.22, footX), crowdZ = SmoothStep(0.07, 0.22, footZ);
     double lineX = Mix(SmoothStep(widthX, 0.0, fx), 0.22, crowdX);
     double lineZ = Mix(SmoothStep(widthZ, 0.0, fz), 0.22, crowdZ);
     double fade = Exp(-z / 36.0);

@@ -243,6 +243,17 @@ int main(int argc, char** argv) {
     for (const Indexed& b : bitmaps) {
         parts.push_back(&b);
     }
+    bool ok = CheckPalette("title", palette, 62);
+    for (size_t k = 0; k < bitmaps.size(); ++k) {
+        // The zoom draws whole sprites: letters touching the edge would smear its border.
+        if (!BorderIsZero(bitmaps[k])) {
+            std::fprintf(stderr, "title: \"%s\" does not fit its sprite\n", Sprites[k].text);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        return 1;
+    }
     if (!WriteResource(output, palette, parts)) {
         std::fprintf(stderr, "title: cannot write %s\n", output.c_str());
         return 1;
