@@ -1,5 +1,7 @@
 #include "tests/support/headless_run.h"
 
+#include "platform/headless/headless_audio.h"
+
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -99,6 +101,9 @@ HeadlessRun RunHeadless(const std::function<void()>& body, const std::string& ke
         run.Ended = true;
     }
     run.Stderr = testing::internal::GetCapturedStderr();
+    // A run that ends with the music still playing (a stop, or the key script running out)
+    // must not leave the player busy for the next run.
+    HeadlessAudioFinish();
     TraceClose();
     if (echo >= 0) {
         ::close(echo);
