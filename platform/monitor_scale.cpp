@@ -91,16 +91,46 @@ uint8_t Mix(int a, int b, int weight) {
 }
 
 // Source row Y of the picture filtered across to the output width.
-void FilterRow(const Picture& picture, const Axis& columns, int y, uint8_t* out) {
-    const uint8_t* row = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
+void FilterRow(const Picture& picture, const Axis& columns, int y, uint8_t* __restrict out) {
+    const uint8_t* __restrict row = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
+    const int* first = columns.First.data();
+    const int* second = columns.Second.data();
+    const int* weight = columns.Weight.data();
     const size_t n = columns.First.size();
-    for (size_t x = 0; x < n; ++x) {
-        const uint8_t* a = row + columns.First[x] * 3;
-        const uint8_t* b = row + columns.Second[x] * 3;
-        int w = columns.Weight[x];
-        out[3 * x] = Mix(a[0], b[0], w);
-        out[3 * x + 1] = Mix(a[1], b[1], w);
-        out[3 * x + 2] = Mix(a[2], b[2], w);
+    for (size_t x = 0; x < n; ++x, out += 3) {
+        const uint8_t* a = row + first[x] * 3;
+        const int w = weight[x];
+        if (w == 0) {
+            out[0] = a[0];
+            out[1] = a[1];
+            out[2] = a[2];
+            continue;
+        }
+        const uint8_t* b = row + second[x] * 3;
+        out[0] = Mix(a[0], b[0], w);
+        out[1] = Mix(a[1], b[1], w);
+        out[2] = Mix(a[2], b[2], w);
+    }
+}
+
+// Mix for eight bytes at once: every other byte widened to a 16-bit lane, where
+// 255 * 256 + 128 still fits, so the lanes never carry into each other.
+void BlendRows(const uint8_t* __restrict upper, const uint8_t* __restrict lower, int weight,
+               size_t n, uint8_t* __restrict out) {
+    constexpr uint64_t Even = 0x00FF00FF00FF00FFull, Half = 0x0080008000800080ull;
+    const uint64_t wa = static_cast<uint64_t>(256 - weight), wb = static_cast<uint64_t>(weight);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, upper + i, 8);
+        std::memcpy(&b, lower + i, 8);
+        uint64_t even = (a & Even) * wa + (b & Even) * wb + Half;
+        uint64_t odd = ((a >> 8) & Even) * wa + ((b >> 8) & Even) * wb + Half;
+        uint64_t mixed = ((even >> 8) & Even) | (odd & ~Even);
+        std::memcpy(out + i, &mixed, 8);
+    }
+    for (; i < n; ++i) {
+        out[i] = Mix(upper[i], lower[i], weight);
     }
 }
 
@@ -150,8 +180,6 @@ void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb) {
             FilterRow(picture, t->Columns, second, lower.data());
             lowerRow = second;
         }
-        for (size_t i = 0; i < upper.size(); ++i) {
-            out[i] = Mix(upper[i], lower[i], weight);
-        }
+        BlendRows(upper.data(), lower.data(), weight, upper.size(), out);
     }
 }
