@@ -37,7 +37,7 @@ const ResourceCase Resources[] = {
     {"res0_planar.bin", 768 + 36337, 63,
      "645633d58bedfa9f97d73fe5f13ecd46abf374493760226665f01cc45c64d8d0"},
     {"res1_reveal.bin", 768 + 64000, 63,
-     "eed9a8ed03e3f793efd018235a7c1696cd62c8798c303ccd272ec87a4677f31f"},
+     "8db54414d5c38ba41dd04af9dc9a18dd62a913288db11fadcc516fc63c6e130d"},
     {"res2_title.bin", 768 + 3094 + 5082 + 5214 + 1749, 62,
      "06f792caf6ee08ff90e18f737acaa3d91d7f566e9d2a2c5c59464548c05344ac"},
 };

@@ -62,6 +62,31 @@ double Stars(double x, double y) {
     return total * (1.0 - SmoothStep(45, 100, y));
 }
 
+// Long thin clouds drifting in front of the sun, lit from below by it.
+bool Clouds(double x, double y, Rgb& colour) {
+    struct Streak {
+        double y, left, right, thickness;
+        uint32_t seed;
+    };
+    static const Streak streaks[] = {{57.0, 150, 300, 2.0, 3}, {73.0, 30, 195, 2.6, 4}};
+    for (const Streak& s : streaks) {
+        if (x < s.left - 20 || x > s.right + 20) {
+            continue;
+        }
+        double along =
+            SmoothStep(s.left - 20, s.left + 30, x) * SmoothStep(s.right + 20, s.right - 30, x);
+        double wobble = 1.5 * (Fbm(x / 40.0, s.y, 3, s.seed) - 0.5);
+        double thick = s.thickness * along * (0.5 + Fbm(x / 18.0, s.y + 3, 3, s.seed + 9));
+        double dy = y - (s.y + wobble);
+        if (std::fabs(dy) < thick) {
+            double lower = SmoothStep(-0.2, 1.0, dy / std::max(thick, 1e-6)); // 1 at the underside
+            colour = MixRgb(Hex(0x3a0c52), Hex(0xff7a8a), 0.75 * lower * lower);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Sun(double x, double y, Rgb& colour) {
     double dx = x - SunX, dy = (y - SunY) * RowAspect;
     double r = std::sqrt(dx * dx + dy * dy);
@@ -165,8 +190,8 @@ Rgb Ground(double x, double y) {
     // The sun's reflection: a broken column of light below it.
     double rx = (x - SunX) / (SunR * 0.6);
     double ripple = 0.55 + 0.45 * Sin(below * 1.9 + 1.3 * Sin(below * 0.31 + x * 0.05));
-    double reflect = Exp(-rx * rx * 2.0) * Exp(-below / 24.0) * ripple;
-    c = c + Hex(0xff7a50) * (0.5 * reflect);
+    double reflect = Exp(-rx * rx * 2.5) * Exp(-below / 22.0) * ripple;
+    c = c + Hex(0xff8a50) * (0.7 * reflect);
     // Haze on the horizon.
     return MixRgb(c, Hex(0xe8487a), 0.85 * Exp(-below / 5.0));
 }
@@ -182,7 +207,9 @@ Rgb ShadeSunset(double x, double y) {
         double r = std::sqrt(dx * dx + dy * dy);
         c = c + Hex(0xff3a8a) * (0.42 * Exp(-std::max(r - SunR, 0.0) / 20.0));
         Rgb sun;
-        if (Sun(x, y, sun)) {
+        if (Clouds(x, y, sun)) {
+            c = sun;
+        } else if (Sun(x, y, sun)) {
             c = sun;
         } else {
             c = c + Hex(0xffffff) * Stars(x, y);
