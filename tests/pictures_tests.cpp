@@ -35,7 +35,7 @@ struct ResourceCase {
 
 const ResourceCase Resources[] = {
     {"res0_planar.bin", 768 + 36337, 63,
-     "645633d58bedfa9f97d73fe5f13ecd46abf374493760226665f01cc45c64d8d0"},
+     "a403d90b3249157ce804c62d710dbbac433363c0ca4b84436bb8d297603d9cda"},
     {"res1_reveal.bin", 768 + 64000, 63,
      "8db54414d5c38ba41dd04af9dc9a18dd62a913288db11fadcc516fc63c6e130d"},
     {"res2_title.bin", 768 + 3094 + 5082 + 5214 + 1749, 62,

@@ -126,6 +126,16 @@ bool Planet(double u, double v, Rgb& colour) {
     double w2 = 0.5 + 0.5 * Sin(band * 2.3 * Pi + 0.7);
     Rgb base = MixRgb(Hex(0x3a5aa8), Hex(0xe89aa8), w);
     base = MixRgb(base, Hex(0x7ad0d8), 0.35 * w2);
+    // A great storm: an oval vortex in the southern bands, with a dark collar.
+    double sx = (n.x + 0.3) / 0.15, sy = (lat - 0.34) / 0.06;
+    double storm = std::sqrt(sx * sx + sy * sy);
+    if (storm < 1.25) {
+        double swirl = 0.5 + 0.5 * Sin(storm * 9.0 - Atan2(sy, sx) * 2.0);
+        Rgb eye = MixRgb(Hex(0xe8a098), Hex(0xb05a80), swirl * SmoothStep(0.0, 0.9, storm));
+        double collar = SmoothStep(0.8, 1.0, storm) * SmoothStep(1.25, 1.05, storm);
+        base = MixRgb(base, eye, 0.8 * SmoothStep(1.05, 0.7, storm));
+        base = base * (1.0 - 0.3 * collar);
+    }
     double diffuse = SmoothStep(-0.12, 0.9, lit);
     // The ring's shadow: follow the sunlight from the surface to the ring plane.
     double ln = Dot(Sunlight, normal);
