@@ -64,7 +64,7 @@ Rgb FaceColour(double v) {
 
 class SpritePainter {
   public:
-    SpritePainter(const SpriteSpec& spec) : spec_(spec), line_{spec.text, spec.tracking} {
+    explicit SpritePainter(const SpriteSpec& spec) : line_{spec.text, spec.tracking} {
         aspect_ = PixelAspect(spec);
         // Fit cap height and width (with the extrusion and rim) into the sprite, 1 px margin.
         double capByHeight = (spec.height - 2.0) / (1.0 + DepthY + 2 * Rim);
@@ -83,18 +83,16 @@ class SpritePainter {
         if (face < 0) {
             return {FaceShade(x, y, face), true};
         }
-        // Side walls: the face seen displaced backwards along the depth.
+        // Side walls: the face seen displaced backwards along the depth. The nearest of
+        // the displaced faces also gives the distance to the whole silhouette.
+        double silhouette = face;
         for (int k = 1; k <= DepthSteps; ++k) {
             double t = static_cast<double>(k) / DepthSteps;
             double d = line_.Distance(x - DepthX * t, y - DepthY * t);
             if (d < 0) {
                 return {WallShade(x - DepthX * t, y - DepthY * t, t), true};
             }
-        }
-        double silhouette = face;
-        for (int k = 1; k <= DepthSteps; ++k) {
-            double t = static_cast<double>(k) / DepthSteps;
-            silhouette = std::min(silhouette, line_.Distance(x - DepthX * t, y - DepthY * t));
+            silhouette = std::min(silhouette, d);
         }
         if (silhouette < Rim) {
             // Neon rim, brightest at the letter, fading a little outwards.
@@ -105,25 +103,27 @@ class SpritePainter {
     }
 
   private:
-    Rgb Gradient(double x, double y) const {
+    struct Normal {
+        double x, y;
+    };
+
+    // Outward unit normal of the letter outline nearest to (x, y).
+    Normal Outward(double x, double y) const {
         const double e = 0.004;
         double gx = line_.Distance(x + e, y) - line_.Distance(x - e, y);
         double gy = line_.Distance(x, y + e) - line_.Distance(x, y - e);
         double n = std::sqrt(gx * gx + gy * gy);
-        return n > 0 ? Rgb{gx / n, gy / n, 0} : Rgb{0, -1, 0};
+        return n > 0 ? Normal{gx / n, gy / n} : Normal{0, -1};
     }
 
     Rgb FaceShade(double x, double y, double d) const {
         Rgb c = FaceColour(y);
         double depth = -d; // distance inside
         if (depth < Bevel) {
-            // Bevel falling away to the outline; the normal points outwards.
-            Rgb n = Gradient(x, y);
-            double lx = -0.55, ly = -0.83;    // towards the light, upper left
-            double lit = n.r * lx + n.g * ly; // -1..1
-            double t = 1.0 - depth / Bevel;
-            // Bevel faces come in three tones only, so they read as flat facets.
-            (void)t;
+            // Bevel falling away to the outline, lit from the upper left. Its faces come in
+            // three tones only, so they read as flat facets.
+            Normal n = Outward(x, y);
+            double lit = n.x * -0.55 + n.y * -0.83; // -1..1
             if (lit > 0.35) {
                 c = MixRgb(c, Hex(0xffffff), 0.7);
             } else if (lit > -0.35) {
@@ -136,15 +136,14 @@ class SpritePainter {
     }
 
     Rgb WallShade(double x, double y, double t) const {
-        Rgb n = Gradient(x, y);
+        Normal n = Outward(x, y);
         // Walls facing down are in shadow, walls facing right catch some light.
-        double side = Clamp01(0.5 + 0.5 * n.r - 0.2 * n.g);
+        double side = Clamp01(0.5 + 0.5 * n.x - 0.2 * n.y);
         Rgb near = MixRgb(Hex(0x3a0c5c), Hex(0x9a2c9c), side);
         Rgb far = MixRgb(Hex(0x14042a), Hex(0x40105a), side);
         return MixRgb(near, far, t);
     }
 
-    SpriteSpec spec_;
     TextLine line_;
     double aspect_, cap_, left_, top_;
 };
@@ -170,7 +169,7 @@ Sprite PaintSprite(const SpriteSpec& spec) {
     return s;
 }
 
-// The 320x100 screen with sprite INDEX drawn centred at W x H, as the zoom draws it, shown
+// The 320x100 screen with SPRITE drawn centred at W x H, as the zoom draws it, shown
 // at the monitor's 4:3.
 void WriteZoomPreview(const std::string& path, const Indexed& sprite, const Palette6& palette,
                       int w, int h) {
