@@ -1,17 +1,18 @@
 // Writes the reveal-picture resource: palette and a 320x200 picture of a neon sunset. A
-// striped sun sinks behind two ranges of mountains; a glowing grid runs from the horizon
-// to the viewer; a crystal floats above the grid right where the zoom-out starts, at
-// columns 151..167, rows 142..152, seen first twentyfold.
+// striped sun with clouds drifting across it sinks behind two ranges of mountains under
+// the party's name in chrome; two palms frame the view; a glowing grid runs from the
+// horizon to the viewer, and a crystal floats above it right where the zoom-out starts
+// (columns 151..167, rows 142..152, seen first twentyfold).
 //
-// The picture is drawn in display units: a 320x200 pixel is shown 1.2 times as tall as
-// wide on the 4:3 monitor, so one row is 1.2 units and the picture is 320 x 240 units.
+// The scene is drawn in display units (scene.h): a 320x200 pixel is shown 1.2 times as
+// tall as wide on the 4:3 monitor. It is rendered in true colour with 4x4 samples a pixel,
+// then fitted to 256 palette entries and mapped with error diffusion.
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/common/gen_math.h"
-#include "tools/common/lettering.h"
 #include "tools/common/picture.h"
 #include "tools/common/quantize.h"
 #include "tools/reveal_picture/scene.h"
