@@ -337,7 +337,10 @@ void VideoPokeWord(uint16_t offset, uint16_t value) {
 }
 
 void VgaReset() {
-    Vga = VgaState{};
-    SetModeQuietly(0x03);
+    // Field by field: the whole state is too large for a temporary on the stack.
+    Vga.Sequencer = VgaSequencer{};
+    Vga.MiscOutput = 0x67;
+    Vga.Crtc = VgaCrtc{};
+    SetModeQuietly(0x03); // clears memory, text and DAC, loads the registers
     MonitorReset();
 }

@@ -33,8 +33,8 @@ struct VgaState {
     VgaSequencer Sequencer;
     uint8_t MiscOutput = 0x67;
     VgaCrtc Crtc;
-    uint8_t Dac[256 * 3] = {};   // R, G, B per entry, 6 bits each
-    uint8_t Linear[65536] = {};  // chain-4 view of A000:0000
+    uint8_t Dac[256 * 3] = {};  // R, G, B per entry, 6 bits each
+    uint8_t Linear[65536] = {}; // chain-4 view of A000:0000
     uint8_t Planes[4][65536] = {};
     uint16_t Text[80 * 25] = {}; // mode 03h: character | attribute << 8
     int CursorRow = 0, CursorColumn = 0;
@@ -60,7 +60,7 @@ void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb);
 uint8_t* LinearWindow(uint32_t first, uint32_t last);
 // Called by drawing code in the planar mode that writes bytes FIRST..LAST of the planes that
 // the map mask enables; returns the one enabled plane, or nullptr when the mask enables none
-// or several (write through VideoPoke then).
+// or several, or chain-4 is on (write through VideoPoke then).
 uint8_t* PlaneWindow(uint32_t first, uint32_t last);
 // Called by drawing code; one CPU byte write at A000:OFFSET, routed as the memory mode says.
 void VideoPoke(uint16_t offset, uint8_t value);
