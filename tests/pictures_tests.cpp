@@ -37,9 +37,9 @@ const ResourceCase Resources[] = {
     {"res0_planar.bin", 768 + 36337, 63,
      "a403d90b3249157ce804c62d710dbbac433363c0ca4b84436bb8d297603d9cda"},
     {"res1_reveal.bin", 768 + 64000, 63,
-     "8db54414d5c38ba41dd04af9dc9a18dd62a913288db11fadcc516fc63c6e130d"},
+     "2d79db69bd4bc73f2a55cea6a7e26db14bf05a77a6047902705a89c2bda6897b"},
     {"res2_title.bin", 768 + 3094 + 5082 + 5214 + 1749, 62,
-     "06f792caf6ee08ff90e18f737acaa3d91d7f566e9d2a2c5c59464548c05344ac"},
+     "f47c59a9562c1bdbdb3be719e07b1e98fe0aa3f43df8b2b1066c50c5db6cc794"},
 };
 
 void PrintTo(const ResourceCase& c, std::ostream* os) {

@@ -75,7 +75,7 @@ struct Glyph {
 
 constexpr Glyph Glyphs[] = {{'T', 0.84}, {'H', 0.82}, {'E', 0.70}, {'O', 0.88},
                             {'V', 0.90}, {'R', 0.82}, {'A', 0.98}, {'P', 0.80},
-                            {'Y', 0.90}, {'9', 0.80}, {'7', 0.76}};
+                            {'Y', 0.90}, {'9', 0.74}, {'7', 0.70}};
 
 } // namespace
 
@@ -125,9 +125,10 @@ double GlyphDistance(char c, double x, double y) {
         return Union(arms, Box(x, y, w / 2 - s / 2, 0.45, w / 2 + s / 2, 1));
     }
     case '9': {
-        const double r = 0.3;
-        double top = Ring(x, y, 0, 0, w, 0.62, r, s);
-        double full = Ring(x, y, 0, 0, w, 1, r, s);
+        // A lighter stroke than the letters', so the bowl keeps an open counter.
+        const double r = 0.3, s9 = s * 0.88;
+        double top = Ring(x, y, 0, 0, w, 0.66, r, s9);
+        double full = Ring(x, y, 0, 0, w, 1, r, s9);
         double keep = Union(w / 2 - x, (1 - r) - y); // right half, or the bottom arc
         double lower = Intersect(Intersect(full, 0.4 - y), keep);
         return Union(top, lower);

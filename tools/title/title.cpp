@@ -28,7 +28,7 @@ constexpr SpriteSpec Sprites[] = {
     {"THE", 91, 34, 0.15, 1798, 338},
     {"TOVRA", 154, 33, 0.12, 3038, 338},
     {"PARTY", 158, 33, 0.15, 3158, 338},
-    {"97", 53, 33, 0.12, 1038, 338},
+    {"97", 53, 33, 0.09, 1038, 338},
 };
 
 // Every sprite is seen mostly zoomed to about the shape of its last frame: in the 320x100
