@@ -56,6 +56,8 @@ int main(int, char**) {
                 // closed while holding: nothing more to show
             }
         }
+        // The input method's context goes before the window it belongs to.
+        SDL_StopTextInput();
     }
     SDL_Quit();
     return status;

@@ -3,10 +3,12 @@
 // scaling and filtering no longer matter (160x120 grey), and checks a raw PCM file for sound.
 //
 //   shot_compare thumbs OUT IMAGE...        160x120 grey thumbnails of PNG or XWD images
-//   shot_compare match SHOT MAXDIST MINCONTRAST WANT [NOT]
-//       SHOT (XWD) passes when its thumbnail is within MAXDIST (mean absolute grey difference,
-//       0..255) of one in the thumbnail file WANT, nearer to it than to any in NOT, and not
-//       flatter than MINCONTRAST (grey standard deviation). Prints the figures. Exit 0 pass.
+//   shot_compare match SHOT MAXDIST MINCONTRAST ALL FIRST LAST
+//       SHOT (XWD) passes when, of all the thumbnails in the file ALL (one per recorded
+//       frame), its nearest is one of frames FIRST..LAST (1-based; a tie with an identical
+//       frame elsewhere counts), within MAXDIST (mean absolute grey difference, 0..255), and
+//       the shot is not flatter than MINCONTRAST (grey standard deviation). So a shot taken
+//       mid-fade never passes for the picture the fade ends on. Prints the figures; exit 0 pass.
 //   shot_compare topng SHOT.xwd OUT.png    keeps a window shot as a PNG
 //   shot_compare pcm FILE MINPEAK            16-bit samples: exit 0 when the peak reaches MINPEAK
 #include <png.h>
@@ -163,19 +165,6 @@ double Contrast(const Thumb& t) {
     return std::sqrt(var / t.size());
 }
 
-// Nearest thumbnail of SET to T: its distance, and its index in *INDEX.
-double Nearest(const Thumb& t, const std::vector<Thumb>& set, int* index) {
-    double best = 1e9;
-    for (size_t i = 0; i < set.size(); ++i) {
-        double d = Distance(t, set[i]);
-        if (d < best) {
-            best = d;
-            *index = static_cast<int>(i);
-        }
-    }
-    return best;
-}
-
 int Thumbs(int argc, char** argv) {
     std::ofstream out(argv[2], std::ios::binary);
     for (int i = 3; i < argc; ++i) {
@@ -190,24 +179,33 @@ int Thumbs(int argc, char** argv) {
     return out ? 0 : 2;
 }
 
-int Match(int argc, char** argv) {
+int Match(char** argv) {
     Image shot;
     if (!ReadImage(argv[2], shot)) {
         std::printf("no shot\n");
         return 2;
     }
-    double maxDistance = std::atof(argv[3]), minContrast = std::atof(argv[4]);
-    Thumb t = MakeThumb(shot);
-    std::vector<Thumb> want = ReadThumbs(argv[5]);
-    std::vector<Thumb> avoid = argc > 6 ? ReadThumbs(argv[6]) : std::vector<Thumb>{};
-    int wantIndex = -1, avoidIndex = -1;
-    double dWant = Nearest(t, want, &wantIndex);
-    double dAvoid = Nearest(t, avoid, &avoidIndex);
-    double contrast = Contrast(t);
-    bool pass = wantIndex >= 0 && dWant <= maxDistance && dWant < dAvoid && contrast >= minContrast;
-    std::printf("distance %.2f (picture %d of %zu), nearest other %.2f, contrast %.2f: %s\n", dWant,
-                wantIndex + 1, want.size(), avoid.empty() ? -1.0 : dAvoid, contrast,
-                pass ? "match" : "no match");
+    const double maxDistance = std::atof(argv[3]), minContrast = std::atof(argv[4]);
+    const std::vector<Thumb> all = ReadThumbs(argv[5]);
+    const int first = std::atoi(argv[6]), last = std::atoi(argv[7]);
+    const Thumb t = MakeThumb(shot);
+    double dWant = 1e9, dOther = 1e9;
+    int wantFrame = 0, otherFrame = 0;
+    for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+        double d = Distance(t, all[i]);
+        bool wanted = i + 1 >= first && i + 1 <= last;
+        double& best = wanted ? dWant : dOther;
+        if (d < best) {
+            best = d;
+            (wanted ? wantFrame : otherFrame) = i + 1;
+        }
+    }
+    const double contrast = Contrast(t);
+    const bool pass =
+        wantFrame > 0 && dWant <= maxDistance && dWant <= dOther + 0.01 && contrast >= minContrast;
+    std::printf("nearest wanted frame %d at %.2f, nearest other frame %d at %.2f, contrast %.2f: "
+                "%s\n",
+                wantFrame, dWant, otherFrame, dOther, contrast, pass ? "match" : "no match");
     return pass ? 0 : 1;
 }
 
@@ -239,8 +237,8 @@ int main(int argc, char** argv) {
     if (command == "thumbs" && argc >= 3) {
         return Thumbs(argc, argv);
     }
-    if (command == "match" && argc >= 6) {
-        return Match(argc, argv);
+    if (command == "match" && argc == 8) {
+        return Match(argv);
     }
     if (command == "topng" && argc == 4) {
         return ToPng(argv);

@@ -75,19 +75,15 @@ frame_at_wait() {
 last_frame() {
     awk '$2 == "refresh" { last = $3 } END { print last }' "$work/$1/trace"
 }
-# frames_between NAME FROM TO: frame numbers FROM..TO as PNG paths.
-frame_file() {
-    printf '%s/%s/frames/%06d.png' "$work" "$1" "$2"
-}
-# thumbs OUT NAME FRAME...: thumbnails of those frames of run NAME.
-thumbs() {
-    local out=$1 name=$2
-    shift 2
+# all_thumbs NAME: thumbnails of every frame of run NAME, in order, into $work/NAME.t.
+all_thumbs() {
+    local count
+    count=$(last_frame "$1")
     local files=()
-    for n in "$@"; do
-        files+=("$(frame_file "$name" "$n")")
+    for n in $(seq "$count"); do
+        files+=("$(printf '%s/%s/frames/%06d.png' "$work" "$1" "$n")")
     done
-    "$compare" thumbs "$out" "${files[@]}" || fail "thumbnails for $out"
+    "$compare" thumbs "$work/$1.t" "${files[@]}" || fail "thumbnails of run $1"
 }
 
 # --- the window ----------------------------------------------------------------------------
@@ -110,14 +106,17 @@ press() {
     xdotool windowfocus "$window" 2>/dev/null
     xdotool key --delay 30 "$@"
 }
-# await SHOTNAME SECONDS MAXDIST MINCONTRAST WANT [NOT]: polls the window until it shows a
-# picture of WANT (see shot_compare); keeps the matching shot as e2e-SHOTNAME.png.
+# await SHOTNAME SECONDS RUN FIRST [LAST] [MINCONTRAST] [MAXDIST]: polls the window until the
+# recorded frame of RUN nearest to what it shows is one of FIRST..LAST, and close (see
+# shot_compare); keeps that shot as e2e-SHOTNAME.png. The window scales exactly as the
+# recordings do, so a shown picture is its frame to within rounding.
 await() {
-    local shot=$1 seconds=$2 maxdist=$3 contrast=$4 want=$5 avoid=${6:-}
+    local shot=$1 seconds=$2 run=$3 first=$4 last=${5:-$4} contrast=${6:-1} maxdist=${7:-0.5}
     local deadline=$((SECONDS + seconds)) result=""
     while [ $SECONDS -lt $deadline ]; do
         if xwd -silent -id "$window" -out "$work/$shot.xwd" 2>/dev/null; then
-            result=$("$compare" match "$work/$shot.xwd" "$maxdist" "$contrast" "$want" $avoid)
+            result=$("$compare" match "$work/$shot.xwd" "$maxdist" "$contrast" "$work/$run.t" \
+                "$first" "$last")
             if [ $? -eq 0 ]; then
                 "$compare" topng "$work/$shot.xwd" "$work/e2e-$shot.png"
                 rm -f "$work/$shot.xwd"
@@ -125,7 +124,7 @@ await() {
                 return 0
             fi
         fi
-        sleep 0.15
+        sleep 0.1
     done
     fail "$shot: the window never showed it within ${seconds}s (last: $result)"
     [ -e "$work/$shot.xwd" ] && "$compare" topng "$work/$shot.xwd" "$work/e2e-$shot-last.png"
@@ -149,6 +148,26 @@ finish() {
     program_pid=
     [ $status -eq 0 ] || fail "$name: exit status $status"
 }
+# await_closing SHOTNAME RUN: the closing line in text mode, as the recording's last frame
+# shows it. Where that frame is still the empty text screen (the closing line written but no
+# refresh taken before the capture ended), there is no picture to hold the window to: then it
+# must show text (grey contrast 3 or more) once the closing line is on standard output.
+await_closing() {
+    local shot=$1 run=$2 n
+    n=$(last_frame "$run")
+    local last_png
+    last_png=$(printf '%s/%s/frames/%06d.png' "$work" "$run" "$n")
+    if ! "$compare" match "$last_png" 255 3 "$work/$run.t" 1 "$n" >/dev/null; then
+        echo "NOTE: the recording of $run ends without showing the closing line; the window's is checked for text only"
+        for _ in $(seq 400); do
+            grep -qF 'Really sorry' "$work/$run.stdout" && break
+            sleep 0.1
+        done
+        await "$shot" 3 "$run" 1 "$n" 3 255
+    else
+        await "$shot" 40 "$run" "$n"
+    fi
+}
 cpu_ticks() {
     awk '{ print $14 + $15 }' "/proc/$program_pid/stat" 2>/dev/null || echo 0
 }
@@ -166,29 +185,24 @@ title_last=$(awk '$2 == "refresh" { last = $3 } $2 == "mode" { if (++n == 2) { p
     "$work/quiet/trace")
 echo "reference frames: dialogue $dialogue, title $title_first..$title_last, reveal $reveal," \
     "page 1 $page1, page 2 $page2, closing $closing"
-thumbs "$work/dialogue.t" quiet "$dialogue"
-thumbs "$work/closing.t" quiet "$closing"
-thumbs "$work/page1.t" quiet "$page1"
-thumbs "$work/page2.t" quiet "$page2"
-thumbs "$work/reveal.t" quiet "$reveal"
-thumbs "$work/title.t" quiet $(seq "$title_first" "$title_last")
+all_thumbs quiet
 
 if start_program quiet SDL_AUDIODRIVER=dummy; then
-    await dialogue 15 6 1 "$work/dialogue.t" "$work/closing.t"
+    await dialogue 15 quiet "$dialogue"
     press n
-    # A zoom step is up for a refresh or two: any title frame that has a sprite on it counts.
-    await title 30 6 6 "$work/title.t"
-    await reveal 40 6 6 "$work/reveal.t" "$work/page1.t"
-    await page1 60 6 3 "$work/page1.t" "$work/page2.t"
+    # A zoom step is up for a refresh or two: any title frame with a sprite on it counts.
+    await title 30 quiet "$title_first" "$title_last" 6
+    await reveal 40 quiet "$reveal"
+    await page1 60 quiet "$page1"
     # Waiting on a page costs next to nothing: the process's CPU over five seconds.
     before=$(cpu_ticks)
     sleep 5
     after=$(cpu_ticks)
     echo "cpu while waiting on a page: $(( (after - before) * 100 / $(getconf CLK_TCK) / 5 ))% of one core"
     press space
-    await page2 30 6 3 "$work/page2.t" "$work/page1.t"
+    await page2 30 quiet "$page2"
     press Escape
-    await closing 30 6 1 "$work/closing.t" "$work/dialogue.t"
+    await_closing closing quiet
     finish quiet
     grep -qxF "Party Invitation by Brastel." "$work/quiet.stdout" || fail "quiet: no title line on stdout"
     tail -n1 "$work/quiet.stdout" | grep -qxF 'Really sorry about the GUS player.I couldn`t finish it. <:-(' ||
@@ -200,21 +214,19 @@ reference music "y,5,esc"
 menu=$(frame_at_key music 2)
 mpage1=$(frame_at_key music 3)
 mclosing=$(last_frame music)
-thumbs "$work/menu.t" music "$menu"
-thumbs "$work/mdialogue.t" music "$(frame_at_key music 1)"
-thumbs "$work/mpage1.t" music "$mpage1"
-thumbs "$work/mclosing.t" music "$mclosing"
+mdialogue=$(frame_at_key music 1)
+all_thumbs music
 
 if start_program music SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw"; then
     start_ticks=$(cpu_ticks)
     start_time=$(date +%s.%N)
-    await music-dialogue 15 6 1 "$work/mdialogue.t" "$work/menu.t"
+    await music-dialogue 15 music "$mdialogue"
     press y
-    await menu 15 6 1 "$work/menu.t" "$work/mdialogue.t"
+    await menu 15 music "$menu"
     press 5
-    await music-page1 60 6 3 "$work/mpage1.t"
+    await music-page1 60 music "$mpage1"
     press Escape
-    await music-closing 40 6 1 "$work/mclosing.t" "$work/mdialogue.t"
+    await_closing music-closing music
     end_ticks=$(cpu_ticks)
     end_time=$(date +%s.%N)
     echo "cpu over the show with music: $(awk -v t="$((end_ticks - start_ticks))" -v hz="$(getconf CLK_TCK)" \
