@@ -14,6 +14,7 @@
 // would have limited it to 256 rows; only the 480-row window allows more).
 #include "display/blit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/vga.h"
@@ -76,11 +77,18 @@ static bool Clip(const ClipWindow& clip, int32_t x, int32_t y, int32_t destWidth
 // MAP[k] := (first + k) * source div dest for k < COUNT: the error-term walk started at the
 // first visible pixel. Results stay below SOURCE because first + k < dest.
 static void SourceSteps(int32_t first, int32_t count, int32_t source, int32_t dest, int32_t* map) {
-    int64_t start = static_cast<int64_t>(first) * source;
-    int32_t q = static_cast<int32_t>(start / dest);
-    int32_t r = static_cast<int32_t>(start % dest);
-    const int32_t wholeStep = source / dest;
-    const int32_t restStep = source % dest;
+    // Divisions cost more than the rest of a glyph's setup: skip those with known results.
+    int32_t q = 0, r = 0;
+    if (first > 0) {
+        const int64_t start = static_cast<int64_t>(first) * source;
+        q = static_cast<int32_t>(start / dest);
+        r = static_cast<int32_t>(start % dest);
+    }
+    int32_t wholeStep = 0, restStep = source;
+    if (source >= dest) {
+        wholeStep = source == dest ? 1 : source / dest;
+        restStep = source == dest ? 0 : source % dest;
+    }
     for (int32_t k = 0; k < count; ++k) {
         map[k] = q;
         q += wholeStep;
@@ -98,6 +106,26 @@ struct ColumnRun {
     int32_t SourceColumn;
 };
 
+// The columns FIRST..FIRST+COUNT-1 of the rectangle as runs showing one source column each.
+// Source column s covers the destination columns j with j * source div dest = s, that is
+// from ceil(s * dest / source) up to ceil((s + 1) * dest / source) - 1.
+static int32_t SourceRuns(int32_t first, int32_t count, int32_t source, int32_t dest,
+                          ColumnRun* runs) {
+    const int64_t end = static_cast<int64_t>(first) + count;
+    const int64_t firstColumn = static_cast<int64_t>(first) * source / dest;
+    const int64_t lastColumn = (end - 1) * source / dest;
+    int32_t n = 0;
+    for (int64_t s = firstColumn; s <= lastColumn; ++s) {
+        const int64_t from = std::max<int64_t>(first, (s * dest + source - 1) / source);
+        const int64_t to = std::min<int64_t>(end, ((s + 1) * dest + source - 1) / source);
+        if (to > from) {
+            runs[n++] = {static_cast<int16_t>(from - first), static_cast<int16_t>(to - from),
+                         static_cast<int32_t>(s)};
+        }
+    }
+    return n;
+}
+
 void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight,
                      int16_t SourceWidth, int16_t SourceHeight, const uint8_t* Source) {
     const ClipWindow& clip = LinearTarget.Clip;
@@ -107,35 +135,42 @@ void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     }
     constexpr int32_t MaxColumns = 320;
     constexpr int32_t MaxRows = 200;
-    int32_t columns[MaxColumns];
     int32_t rows[MaxRows];
-    SourceSteps(b.FirstColumn, b.W, SourceWidth, DestWidth, columns);
     SourceSteps(b.FirstRow, b.H, SourceHeight, DestHeight, rows);
 
-    // Magnified rows are a few long runs; fill those rather than pick byte by byte.
+    // Three ways to make a row: a plain copy (same width); for a bitmap magnified eight
+    // times or more, one fill per source column; otherwise one pick per pixel.
+    const bool straight = DestWidth == SourceWidth;
+    const bool useRuns = !straight && DestWidth >= 8 * SourceWidth;
+    int32_t columns[MaxColumns];
     ColumnRun runs[MaxColumns];
     int32_t runCount = 0;
-    for (int32_t c = 0; c < b.W; ++c) {
-        if (runCount > 0 && runs[runCount - 1].SourceColumn == columns[c]) {
-            ++runs[runCount - 1].Length;
-        } else {
-            runs[runCount++] = {static_cast<int16_t>(c), 1, columns[c]};
-        }
+    if (useRuns) {
+        runCount = SourceRuns(b.FirstColumn, b.W, SourceWidth, DestWidth, runs);
+    } else if (!straight) {
+        SourceSteps(b.FirstColumn, b.W, SourceWidth, DestWidth, columns);
+    } else {
+        columns[0] = b.FirstColumn;
     }
-    const bool straight = DestWidth == SourceWidth; // every row a plain copy
-    const bool useRuns = runCount * 8 <= b.W;
 
     const int32_t pitch = LinearTarget.Pitch;
     const uint32_t first = static_cast<uint32_t>(b.Y * pitch + b.X);
     const uint32_t last = static_cast<uint32_t>((b.Y + b.H - 1) * pitch + b.X + b.W - 1);
     uint8_t* memory = LinearWindow(first, last);
-    uint8_t* row = memory + first;
+    if (straight && b.W == pitch && SourceWidth == pitch && DestHeight == SourceHeight) {
+        // Whole rows from a bitmap as wide as the screen: one block.
+        std::memcpy(memory + first, Source + static_cast<size_t>(rows[0]) * SourceWidth,
+                    static_cast<size_t>(b.W) * b.H);
+        return;
+    }
     const size_t width = static_cast<size_t>(b.W);
-    for (int32_t i = 0; i < b.H; ++i, row += pitch) {
-        if (i > 0 && rows[i] == rows[i - 1]) {
-            std::memcpy(row, row - pitch, width);
-            continue;
+    for (int32_t i = 0; i < b.H;) {
+        // Rows i..end-1 all show one source row: draw the first, copy it to the others.
+        int32_t end = i + 1;
+        while (end < b.H && rows[end] == rows[i]) {
+            ++end;
         }
+        uint8_t* row = memory + first + static_cast<size_t>(i) * pitch;
         const uint8_t* source = Source + static_cast<size_t>(rows[i]) * SourceWidth;
         if (straight) {
             std::memcpy(row, source + columns[0], width);
@@ -149,6 +184,21 @@ void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
                 row[c] = source[columns[c]];
             }
         }
+        const int32_t repeats = end - i;
+        if (b.W == pitch) {
+            // Full rows lie back to back: copy 1, 2, 4, ... rows at a time.
+            for (int32_t done = 1; done < repeats;) {
+                const int32_t chunk = done < repeats - done ? done : repeats - done;
+                std::memcpy(row + static_cast<size_t>(done) * pitch, row,
+                            static_cast<size_t>(chunk) * pitch);
+                done += chunk;
+            }
+        } else {
+            for (int32_t k = 1; k < repeats; ++k) {
+                std::memcpy(row + static_cast<size_t>(k) * pitch, row, width);
+            }
+        }
+        i = end;
     }
 }
 
@@ -168,6 +218,7 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     for (int32_t i = 0; i < b.H; ++i) {
         rows[i] *= SourceWidth; // byte offset of the row's first pixel
     }
+    const bool oneToOne = DestHeight == SourceHeight; // rows step through the source one by one
 
     // The plane is chosen once per column: the mask 11h rotated by the column's x mod 4 has
     // one bit in each nibble, so after the rotation from plane 3 back to plane 0 the byte
@@ -178,12 +229,20 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     PortOutByte(SequencerIndex, SequencerMapMask);
     PortOutByte(SequencerData, mask);
     for (int32_t c = 0; c < b.W; ++c) {
-        const uint8_t* source = Source + columns[c];
+        const uint8_t* __restrict source = Source + columns[c];
         uint8_t* plane = PlaneWindow(top, top + span);
         if (plane != nullptr) {
-            uint8_t* pixel = plane + top;
-            for (int32_t i = 0; i < b.H; ++i, pixel += PlanarPitch) {
-                *pixel = source[rows[i]];
+            uint8_t* __restrict pixel = plane + top;
+            if (oneToOne) {
+                const uint8_t* __restrict from = source + rows[0];
+                for (int32_t i = 0; i < b.H; ++i, pixel += PlanarPitch, from += SourceWidth) {
+                    *pixel = *from;
+                }
+            } else {
+                const int32_t* __restrict offsets = rows;
+                for (int32_t i = 0; i < b.H; ++i, pixel += PlanarPitch) {
+                    *pixel = source[offsets[i]];
+                }
             }
         } else {
             for (int32_t i = 0; i < b.H; ++i) {

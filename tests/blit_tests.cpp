@@ -175,6 +175,7 @@ std::string CheckAgainstFormula(Target kind, const Blit& b, uint32_t seed) {
         bitmap.Data[k] = static_cast<uint8_t>(rng());
     }
     FillMemory(seed * 7 + 1);
+    MonitorReset(); // the monitor starts from the filled memory, nothing pending
     const Screen before = Screen::Capture(kind);
     Draw(kind, b, bitmap.Data);
     return FirstDifference(Expected(kind, before, b, bitmap.Data), Screen::Capture(kind));
@@ -207,6 +208,10 @@ const EdgeCase CommonCases[] = {
     {"largest reveal zoom", {-3039, -1424, 6398, 1999, 320, 200}},
     {"full screen copy", {0, 0, 320, 200, 320, 200}},
     {"half height", {0, 0, 320, 100, 320, 200}},
+    {"full width copy moved up", {0, -57, 320, 200, 320, 200}},
+    {"full width copy moved down", {0, 77, 320, 200, 320, 200}},
+    {"full width rows repeated", {0, -3, 320, 2000, 320, 200}},
+    {"columns repeated, rows not", {-5, 0, 2000, 150, 40, 150}},
     {"source without columns", {0, 0, 50, 50, 0, 10}},
     {"source without rows", {0, 0, 50, 50, 10, 0}},
     {"negative source", {0, 0, 50, 50, -10, 10}},
