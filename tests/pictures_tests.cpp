@@ -39,7 +39,7 @@ const ResourceCase Resources[] = {
     {"res1_reveal.bin", 768 + 64000, 63,
      "2d79db69bd4bc73f2a55cea6a7e26db14bf05a77a6047902705a89c2bda6897b"},
     {"res2_title.bin", 768 + 3094 + 5082 + 5214 + 1749, 62,
-     "f47c59a9562c1bdbdb3be719e07b1e98fe0aa3f43df8b2b1066c50c5db6cc794"},
+     "75b49d680da22242fe74b44004a404065623293b3ab3f1c040913136b05de1e7"},
 };
 
 void PrintTo(const ResourceCase& c, std::ostream* os) {

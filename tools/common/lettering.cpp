@@ -97,10 +97,13 @@ double GlyphDistance(char c, double x, double y) {
     case 'H':
         return Union(Union(Box(x, y, 0, 0, s, 1), Box(x, y, w - s, 0, w, 1)),
                      Box(x, y, 0, 0.5 - s / 2, w, 0.5 + s / 2));
-    case 'E':
+    case 'E': {
+        // Lighter bars than the stem keep the two gaps open under the extrusion.
+        const double b = s * 0.85;
         return Union(
-            Union(Box(x, y, 0, 0, s, 1), Box(x, y, 0, 0, w, s)),
-            Union(Box(x, y, 0, 0.5 - s / 2, w * 0.86, 0.5 + s / 2), Box(x, y, 0, 1 - s, w, 1)));
+            Union(Box(x, y, 0, 0, s, 1), Box(x, y, 0, 0, w, b)),
+            Union(Box(x, y, 0, 0.5 - b / 2, w * 0.86, 0.5 + b / 2), Box(x, y, 0, 1 - b, w, 1)));
+    }
     case 'O':
         return Ring(x, y, 0, 0, w, 1, 0.34, s);
     case 'V':

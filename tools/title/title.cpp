@@ -43,7 +43,7 @@ double PixelAspect(const SpriteSpec& s) {
 // Extrusion direction (cap units) and rim widths.
 constexpr double DepthX = 0.05, DepthY = 0.1;
 constexpr int DepthSteps = 16;
-constexpr double Bevel = 0.06, Rim = 0.065;
+constexpr double Bevel = 0.06, Rim = 0.055;
 
 struct Shading {
     Rgb colour;
@@ -129,7 +129,7 @@ class SpritePainter {
             } else if (lit > -0.35) {
                 c = MixRgb(c, Hex(0xffffff), 0.2);
             } else {
-                c = MixRgb(c, Hex(0x14062a), 0.55);
+                c = MixRgb(c, Hex(0x4a0c5a), 0.6);
             }
         }
         return c;
