@@ -1,7 +1,10 @@
 // The blitters timed beside two yardsticks: memcpy of as many bytes as the blit makes
 // visible, and pixman's nearest-neighbour scaling of an a8 image into a 320-wide a8 image of
 // the same visible area. The blits run on the VGA model behind the headless monitor, as the
-// program does. The last lines give, per case, our time divided by each yardstick's.
+// program does. The last lines give, per case, our time divided by each yardstick's: first
+// for the blitter (the monitor's folding of the drawn pixels kept out of the timing where it
+// can be: between two linear blits, not between the columns of a planar one), then, with
+// "+monitor", as the program pays it.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -94,7 +97,10 @@ void PrepareMachine(Kind kind) {
     }
 }
 
-void Ours(benchmark::State& state, const BenchCase* c) {
+// With FOLD_APART, the monitor's look at what the previous iteration drew is taken out of the
+// timed part (it happens at the next stand-in call, the start of the next blit): what is left
+// is the blitter and the window calls it makes. Without, the time is what the program pays.
+void Ours(benchmark::State& state, const BenchCase* c, bool foldApart) {
     PrepareMachine(c->Target);
     const std::vector<uint8_t> bitmap =
         RandomBitmap(static_cast<size_t>(c->SourceWidth) * c->SourceHeight, 1);
@@ -109,6 +115,11 @@ void Ours(benchmark::State& state, const BenchCase* c) {
             }
         }
         benchmark::ClobberMemory();
+        if (foldApart) {
+            state.PauseTiming();
+            MonitorSettle();
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->VisibleBytes));
 }
@@ -182,7 +193,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     for (const BenchCase& c : Cases()) {
-        benchmark::RegisterBenchmark((std::string(c.Name) + "/ours").c_str(), Ours, &c);
+        benchmark::RegisterBenchmark((std::string(c.Name) + "/ours").c_str(), Ours, &c, true);
+        benchmark::RegisterBenchmark((std::string(c.Name) + "/ours+monitor").c_str(), Ours, &c,
+                                     false);
         benchmark::RegisterBenchmark((std::string(c.Name) + "/memcpy").c_str(), Memcpy, &c);
         benchmark::RegisterBenchmark((std::string(c.Name) + "/pixman").c_str(), Pixman, &c);
     }
@@ -197,9 +210,14 @@ int main(int argc, char** argv) {
             auto it = reporter.Times.find(name + "/" + what);
             return it == reporter.Times.end() ? 0.0 : it->second;
         };
-        const double ours = time("ours"), memcpyTime = time("memcpy"), pixman = time("pixman");
-        if (ours > 0 && memcpyTime > 0 && pixman > 0) {
-            std::printf("%s memcpy=%.2f pixman=%.2f\n", c.Name, ours / memcpyTime, ours / pixman);
+        const double memcpyTime = time("memcpy"), pixman = time("pixman");
+        for (const char* variant : {"ours", "ours+monitor"}) {
+            const double ours = time(variant);
+            if (ours > 0 && memcpyTime > 0 && pixman > 0) {
+                std::printf("%s%s memcpy=%.2f pixman=%.2f\n", c.Name,
+                            std::string(variant) == "ours" ? "" : "+monitor", ours / memcpyTime,
+                            ours / pixman);
+            }
         }
     }
     benchmark::Shutdown();
