@@ -331,3 +331,25 @@ TEST_F(Replay, StopsOfTheRunTime) {
 }
 
 } // namespace
+
+namespace {
+
+// The real block and module: the whole show with the default keys. Its trace is pinned, so
+// any change in what the show does, or in the content it shows, is seen here first. When a
+// change is meant, look at the frames (tovrainv-capture --frames) and pin the new digest.
+constexpr const char* PinnedShowTrace =
+    "d0466ba174e262cd3d7f9c93dfd776cb8ed7c3437081e5743411e79fdb113ce7";
+
+TEST_F(Replay, RealShowTraceIsPinned) {
+    std::string dir = MakeTempDir("real");
+    std::string cmd =
+        "cp '" TOVRA_BUILD_DIR "/tovrainv.exe' '" TOVRA_BUILD_DIR "/tovra.mod' '" + dir + "/'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    CaptureRun run = Capture(dir, "y,5,space*5,esc");
+    ASSERT_EQ(run.Status, 0) << run.Stderr;
+    EXPECT_EQ(run.Rests("music").back(), "stop");
+    std::string trace = ReadFile(dir + "/trace.txt");
+    EXPECT_EQ(Sha256Hex(trace.data(), trace.size()), PinnedShowTrace);
+}
+
+} // namespace
