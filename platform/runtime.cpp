@@ -201,6 +201,12 @@ void RunError(int code, std::source_location where) {
 }
 
 void Halt(int code) {
+    // What the program drew last (the closing line, or the picture a stop interrupted) stays
+    // on the screen after it ends: let a refresh show it before the program is gone.
+    MonitorSettle();
+    if (MonitorPending()) {
+        HostAwaitRefresh();
+    }
     Trace("exit " + std::to_string(code));
     throw ProgramEnd{code};
 }

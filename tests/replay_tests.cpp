@@ -338,7 +338,7 @@ namespace {
 // any change in what the show does, or in the content it shows, is seen here first. When a
 // change is meant, look at the frames (tovrainv-capture --frames) and pin the new digest.
 constexpr const char* PinnedShowTrace =
-    "d0466ba174e262cd3d7f9c93dfd776cb8ed7c3437081e5743411e79fdb113ce7";
+    "ecaa1256e7ad9fe7802c92af0af5ea2f94764f267fb3bb82ae90270aa3dc976d";
 
 TEST_F(Replay, RealShowTraceIsPinned) {
     std::string dir = MakeTempDir("real");
