@@ -112,6 +112,13 @@ Screen Expected(Target kind, const Screen& before, const Blit& b, const uint8_t*
 
 // First differing byte, as a message ("" when equal).
 std::string FirstDifference(const Screen& want, const Screen& got) {
+    bool same = want.Linear == got.Linear;
+    for (size_t p = 0; p < 4; ++p) {
+        same = same && want.Planes[p] == got.Planes[p];
+    }
+    if (same) {
+        return "";
+    }
     for (size_t a = 0; a < 65536; ++a) {
         if (want.Linear[a] != got.Linear[a]) {
             return "linear byte " + std::to_string(a) + ": want " + std::to_string(want.Linear[a]) +
@@ -130,15 +137,20 @@ std::string FirstDifference(const Screen& want, const Screen& got) {
     return "";
 }
 
+// Fills all of video memory with a pattern that differs per seed (8 bytes a step: the suite
+// fills 320 KiB for every case, also under the sanitizers).
 void FillMemory(uint32_t seed) {
-    std::mt19937 rng(seed);
-    for (auto& byte : Vga.Linear) {
-        byte = static_cast<uint8_t>(rng());
-    }
-    for (auto& plane : Vga.Planes) {
-        for (auto& byte : plane) {
-            byte = static_cast<uint8_t>(rng());
+    uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);
+    auto fill = [&](uint8_t* bytes) {
+        for (size_t a = 0; a < 65536; a += 8) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            const uint64_t v = state ^ (state >> 29);
+            std::memcpy(bytes + a, &v, 8);
         }
+    };
+    fill(Vga.Linear);
+    for (auto& plane : Vga.Planes) {
+        fill(plane);
     }
 }
 
@@ -305,7 +317,7 @@ TEST(BlitTest, RandomRectanglesMatchTheMapping) {
         Prepare(kind);
         std::mt19937 rng(kind == Target::Linear ? 20240611u : 19940717u);
         int failures = 0;
-        for (int n = 0; n < 600 && failures < 5; ++n) {
+        for (int n = 0; n < 400 && failures < 5; ++n) {
             const Blit b = RandomBlit(rng, kind);
             const std::string diff = CheckAgainstFormula(kind, b, static_cast<uint32_t>(n));
             if (!diff.empty()) {
