@@ -163,26 +163,6 @@ template <typename Visit> bool ForChanges(int b, const Range& r, Visit visit) {
     return false;
 }
 
-// Would a watched change overwrite a shown byte that is still pending?
-bool MemoryOverwrites(const ScanGeometry& g) {
-    if (!MemoryPending || !(g == Seen.Geometry) || g.View == ScanGeometry::Text) {
-        return false;
-    }
-    for (int b = 0; b < Buffers; ++b) {
-        const uint8_t *seen = SeenBuffer(b), *shown = Shown.Memory[b], *mask = MaskFor(b);
-        for (const Range& r : Watched[b]) {
-            bool hit = ForChanges(b, r, [&](uint32_t base, uint64_t changed) {
-                return (changed & NonZero(Load(seen + base) ^ Load(shown + base)) &
-                        Load(mask + base)) != 0;
-            });
-            if (hit) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // Would folding the registers, the DAC or the text buffer in overwrite something still
 // pending? (Video memory is checked by its scan.)
 bool OverwritesPending(const ScanGeometry& g) {
@@ -211,19 +191,36 @@ bool OverwritesPending(const ScanGeometry& g) {
     return false;
 }
 
-void FoldMemory() {
-    for (int b = 0; b < Buffers; ++b) {
+// The chunks FoldMemory has changed in the seen state, to put back when it stops.
+struct Undo {
+    uint8_t* Where;
+    uint64_t Before;
+};
+std::vector<Undo> UndoLog;
+
+// Folds the watched changes into the seen state. With CHECK it stops at a change to a shown
+// byte that is still pending, puts back what it folded and returns false: the refresh must
+// then show the state before this operation.
+bool FoldMemory(bool check) {
+    const bool stale = PictureStale, pending = MemoryPending;
+    UndoLog.clear();
+    bool stopped = false;
+    for (int b = 0; b < Buffers && !stopped; ++b) {
         uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
         const uint8_t *shown = Shown.Memory[b], *mask = MaskFor(b);
         for (const Range& r : Watched[b]) {
-            bool any = false;
-            ForChanges(b, r, [&](uint32_t base, uint64_t changed) {
-                any = true;
-                uint64_t n = Load(now + base);
-                uint64_t bytes = (changed >> 7) * 0xFF; // the changed bytes whole
-                uint64_t merged = (Load(seen + base) & ~bytes) | (n & bytes);
-                std::memcpy(seen + base, &merged, 8);
+            stopped = ForChanges(b, r, [&](uint32_t base, uint64_t changed) {
+                uint64_t before = Load(seen + base), n = Load(now + base);
                 uint64_t visible = changed & Load(mask + base);
+                if (check && (visible & NonZero(before ^ Load(shown + base)))) {
+                    return true;
+                }
+                if (check) {
+                    UndoLog.push_back({seen + base, before});
+                }
+                uint64_t bytes = (changed >> 7) * 0xFF; // the changed bytes whole
+                uint64_t merged = (before & ~bytes) | (n & bytes);
+                std::memcpy(seen + base, &merged, 8);
                 if (visible) {
                     PictureStale = true;
                     // Pending while it differs from what the last refresh showed.
@@ -232,12 +229,33 @@ void FoldMemory() {
                 }
                 return false;
             });
-            if (any) {
-                AddRange(Folded[b], r.First, r.Last);
+            if (stopped) {
+                break;
             }
+        }
+    }
+    if (stopped) {
+        for (const Undo& u : UndoLog) {
+            std::memcpy(u.Where, &u.Before, 8);
+        }
+        PictureStale = stale;
+        MemoryPending = pending;
+        return false;
+    }
+    // What was folded reaches the shown state at the next refresh.
+    for (int b = 0; b < Buffers; ++b) {
+        for (const Range& r : Watched[b]) {
+            AddRange(Folded[b], r.First, r.Last);
         }
         Watched[b].clear();
     }
+    return true;
+}
+
+void SetGeometry(const ScanGeometry& g) {
+    Seen.Geometry = g;
+    ComputeShownMasks(g);
+    PictureStale = true;
 }
 
 void UpdateDacPending(const ScanGeometry& g) {
@@ -247,12 +265,11 @@ void UpdateDacPending(const ScanGeometry& g) {
     }
 }
 
-void Fold(const ScanGeometry& g) {
-    bool geometryChanged = !(g == Seen.Geometry);
-    if (geometryChanged) {
-        Seen.Geometry = g;
-        ComputeShownMasks(g);
-        PictureStale = true;
+// Folds in the registers, the DAC and the text buffer; GEOMETRY_CHANGED when this settle
+// brought a new geometry (which may have been set already).
+void Fold(const ScanGeometry& g, bool geometryChanged) {
+    if (!(g == Seen.Geometry)) {
+        SetGeometry(g);
     }
     bool dacChanged = DacWatched && std::memcmp(Vga.Dac, Seen.Dac, sizeof Seen.Dac) != 0;
     DacWatched = false;
@@ -263,7 +280,6 @@ void Fold(const ScanGeometry& g) {
     if (dacChanged || geometryChanged) {
         UpdateDacPending(g);
     }
-    FoldMemory();
     if (g.View != ScanGeometry::Text) {
         TextPending = false;
         return;
@@ -340,10 +356,26 @@ void MonitorSettle() {
     }
     Settling = true;
     ScanGeometry g = CurrentGeometry();
-    if (OverwritesPending(g) || MemoryOverwrites(g)) {
+    const bool newGeometry = !(g == Seen.Geometry);
+    bool wait = OverwritesPending(g), memoryFolded = false;
+    if (!wait) {
+        // Video memory first, checked as it is folded, so that a refresh it calls for still
+        // shows the registers and colours of before. A new geometry comes first: with it
+        // nothing was pending, so nothing can be overwritten.
+        if (newGeometry) {
+            SetGeometry(g);
+        }
+        bool check = MemoryPending && g.View != ScanGeometry::Text;
+        memoryFolded = FoldMemory(check);
+        wait = !memoryFolded;
+    }
+    if (wait) {
         HostAwaitRefresh();
     }
-    Fold(g);
+    Fold(g, newGeometry);
+    if (!memoryFolded) {
+        FoldMemory(false);
+    }
     Settling = false;
 }
 
