@@ -189,24 +189,53 @@ std::string DigestOf(const Picture& picture) {
     return Sha256Hex(frame.data(), frame.size());
 }
 
+struct BeforeCase {
+    const char* Name;
+    std::function<void()> Operation; // overwrites pixel 100, which holds pending colour 1
+};
+
 TEST_F(MonitorTest, TheRefreshBeforeAnOverwriteShowsTheStateBeforeIt) {
-    HeadlessOptions options;
-    options.EchoFd = -1;
-    options.FrameDigests = true;
-    ASSERT_TRUE(HeadlessReset(options));
-    Enter(StandardMode);
-    SetDacEntry(1, 63, 0, 0);
-    SetDacEntry(2, 0, 0, 63);
-    Poke(0, 1);
-    MonitorSettle();
-    auto before = std::make_unique<Picture>(MonitorPicture());
-    EXPECT_EQ(before->Rgb[0], 255);
-    Poke(0, 2);
-    MonitorSettle();
-    EXPECT_EQ(HeadlessFrameDigest(), DigestOf(*before));
-    const Picture& now = MonitorPicture();
-    EXPECT_EQ(now.Rgb[0], 0);
-    EXPECT_EQ(now.Rgb[2], 255);
+    const std::vector<BeforeCase> cases = {
+        {"one pixel", [] { Poke(100, 2); }},
+        // The operation's other changes, before and after the pending pixel in memory, wait
+        // for the refresh too.
+        {"a run over the pixel",
+         [] {
+             uint8_t* memory = LinearWindow(0, 300);
+             std::memset(memory, 2, 301);
+         }},
+        {"pixels in three chunks",
+         [] {
+             uint8_t* memory = LinearWindow(3, 203);
+             memory[3] = 2, memory[100] = 2, memory[203] = 2;
+         }},
+    };
+    for (const BeforeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HeadlessOptions options;
+        options.EchoFd = -1;
+        options.FrameDigests = true;
+        ASSERT_TRUE(HeadlessReset(options));
+        Enter(StandardMode);
+        SetDacEntry(1, 63, 0, 0);
+        SetDacEntry(2, 0, 0, 63);
+        Poke(100, 1);
+        MonitorSettle();
+        // Drawn here, not asked of the monitor, which would keep it ready made.
+        auto before = std::make_unique<Picture>();
+        before->Width = 320;
+        before->Height = 400;
+        std::memset(before->Rgb, 0, sizeof before->Rgb);
+        before->Rgb[300] = before->Rgb[(320 + 100) * 3] = 255; // row 0 is scan lines 0 and 1
+        uint64_t refreshes = HeadlessRefreshCount();
+        c.Operation();
+        MonitorSettle();
+        EXPECT_EQ(HeadlessRefreshCount(), refreshes + 1);
+        EXPECT_EQ(HeadlessFrameDigest(), DigestOf(*before));
+        const Picture& now = MonitorPicture();
+        EXPECT_EQ(now.Rgb[300], 0);
+        EXPECT_EQ(now.Rgb[302], 255);
+    }
 }
 
 TEST_F(MonitorTest, AWaitShowsEverythingPending) {
