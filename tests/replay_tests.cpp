@@ -338,7 +338,7 @@ namespace {
 // any change in what the show does, or in the content it shows, is seen here first. When a
 // change is meant, look at the frames (tovrainv-capture --frames) and pin the new digest.
 constexpr const char* PinnedShowTrace =
-    "ecaa1256e7ad9fe7802c92af0af5ea2f94764f267fb3bb82ae90270aa3dc976d";
+    "48e01e85278c106906175a3c8a6b3306310938308431fb1083f1b2716472aa7d";
 
 TEST_F(Replay, RealShowTraceIsPinned) {
     std::string dir = MakeTempDir("real");
@@ -348,7 +348,17 @@ TEST_F(Replay, RealShowTraceIsPinned) {
     CaptureRun run = Capture(dir, "y,5,space*5,esc");
     ASSERT_EQ(run.Status, 0) << run.Stderr;
     EXPECT_EQ(run.Rests("music").back(), "stop");
-    std::string trace = ReadFile(dir + "/trace.txt");
+    // Seek positions are absolute and the program image's size varies with the build (its
+    // debug information names the build directory): pin them relative to the block.
+    std::string trace;
+    for (const Event& e : run.Events) {
+        std::string rest = e.Rest;
+        if (e.Name == "file" && e.Fields.size() == 3 && e.Fields[0] == "seek") {
+            rest = "seek " + std::to_string(std::stol(e.Fields[1]) - long(ImageSize())) + " " +
+                   e.Fields[2];
+        }
+        trace += std::to_string(e.Time) + " " + e.Name + (rest.empty() ? "" : " " + rest) + "\n";
+    }
     EXPECT_EQ(Sha256Hex(trace.data(), trace.size()), PinnedShowTrace);
 }
 
