@@ -227,21 +227,39 @@ void TraceOut(uint16_t port, unsigned value, bool word) {
 
 } // namespace
 
-void PortOutByte(uint16_t port, uint8_t value) {
+// A planar blit selects each column's plane through the map mask and asks for that plane
+// column by column. Those mask writes and requests belong to one drawing operation, as a
+// linear blit's single request does: the monitor folds the blit in whole when anything else
+// comes, instead of once per column. (The map mask decides where CPU writes land, never what
+// is shown, so nothing visible happens between the columns.)
+static bool ColumnsOpen = false;
+
+static void EndOperation() {
+    ColumnsOpen = false;
     MonitorSettle();
+}
+
+static bool IsMapMaskWrite(uint16_t port) {
+    return port == 0x3C5 && Vga.Sequencer.Index == 0x02;
+}
+
+void PortOutByte(uint16_t port, uint8_t value) {
+    if (!(ColumnsOpen && IsMapMaskWrite(port))) {
+        EndOperation();
+    }
     TraceOut(port, value, false);
     WritePort(port, value);
 }
 
 void PortOutWord(uint16_t port, uint16_t value) {
-    MonitorSettle();
+    EndOperation();
     TraceOut(port, value, true);
     WritePort(port, static_cast<uint8_t>(value & 0xFF));
     WritePort(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
 void BiosSetMode(uint8_t mode) {
-    MonitorSettle();
+    EndOperation();
     if (TraceEnabled()) {
         TraceVram();
         char line[16];
@@ -255,7 +273,7 @@ void BiosSetMode(uint8_t mode) {
 }
 
 void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb) {
-    MonitorSettle();
+    EndOperation();
     // The service takes a count from any start; the DAC has 256 entries and the block stops
     // at the last one rather than wrapping round to entry 0.
     uint32_t sent = 0;
@@ -280,7 +298,7 @@ void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb) {
 }
 
 uint8_t* LinearWindow(uint32_t first, uint32_t last) {
-    MonitorSettle();
+    EndOperation();
     if (first <= last && first <= 0xFFFF) {
         MonitorWatch(false, first, last > 0xFFFF ? 0xFFFF : last);
     }
@@ -288,7 +306,9 @@ uint8_t* LinearWindow(uint32_t first, uint32_t last) {
 }
 
 uint8_t* PlaneWindow(uint32_t first, uint32_t last) {
-    MonitorSettle();
+    if (!ColumnsOpen) {
+        EndOperation();
+    }
     int plane = -1;
     switch (Vga.Sequencer.MapMask & 0x0F) {
     case 0x01:
@@ -312,17 +332,18 @@ uint8_t* PlaneWindow(uint32_t first, uint32_t last) {
     if (first <= last && first <= 0xFFFF) {
         MonitorWatch(true, first, last > 0xFFFF ? 0xFFFF : last, static_cast<uint8_t>(1 << plane));
     }
+    ColumnsOpen = true;
     return Vga.Planes[plane];
 }
 
 void VideoPoke(uint16_t offset, uint8_t value) {
-    MonitorSettle();
+    EndOperation();
     MonitorWatch(!Chained(), offset, offset, Vga.Sequencer.MapMask);
     StoreByte(offset, value);
 }
 
 void VideoPokeWord(uint16_t offset, uint16_t value) {
-    MonitorSettle();
+    EndOperation();
     // The second byte of a word at FFFFh wraps to offset 0 of the segment.
     uint16_t next = static_cast<uint16_t>(offset + 1);
     bool planes = !Chained();
@@ -337,6 +358,7 @@ void VideoPokeWord(uint16_t offset, uint16_t value) {
 }
 
 void VgaReset() {
+    ColumnsOpen = false;
     // Field by field: the whole state is too large for a temporary on the stack.
     Vga.Sequencer = VgaSequencer{};
     Vga.MiscOutput = 0x67;
