@@ -113,6 +113,11 @@ void HeadlessAudioCatchUp() {
         return; // the clock was reset under a forgotten output
     }
     uint64_t due = (now - Out.OpenedAt) * Out.Rate / 1000000;
+    if (!Recording.File && !Tap) {
+        // Nobody hears a headless run without a recording: keep the count, skip the mixing.
+        Out.Rendered = due;
+        return;
+    }
     while (Out.Rendered < due) {
         uint32_t frames =
             static_cast<uint32_t>(std::min<uint64_t>(due - Out.Rendered, ChunkFrames));
