@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // One refresh as the VGA scans it out: 400 scan lines, 320 pixels wide in the graphics
 // modes (each pixel row repeated for its scan lines), 720 in text mode (9x16 cells).
@@ -41,6 +42,15 @@ const Picture& MonitorPicture();
 void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb);
 // Called by the hosts before a run.
 void MonitorReset();
+
+// One axis of ScaleFrame: for every output position, the two source pixels of the original
+// picture whose enlarged blocks it falls between, and the weight (0..255) of the second.
+struct ScaleAxis {
+    std::vector<int> First, Second, Weight;
+};
+// Called by ScaleFrame and by hosts that scale into a surface of their own (so the frame is
+// the same): POSITIONS outputs from SOURCE pixels enlarged FACTOR times, centres on centres.
+ScaleAxis MakeScaleAxis(int source, int factor, int positions);
 
 // The fixed size of recordings (--frames, --video) and of their trace digests.
 constexpr int RecordingWidth = 960;

@@ -12,42 +12,9 @@
 
 namespace {
 
-// For every output position along one axis: the two source pixels of the original picture
-// and the weight of the second, 0..255.
-struct Axis {
-    std::vector<int> First, Second;
-    std::vector<int> Weight;
-};
-
-// POSITIONS outputs from SOURCE pixels enlarged FACTOR times; pixel centres map onto pixel
-// centres.
-Axis MakeAxis(int source, int factor, int positions) {
-    Axis axis;
-    axis.First.resize(positions);
-    axis.Second.resize(positions);
-    axis.Weight.resize(positions);
-    const int64_t enlarged = static_cast<int64_t>(source) * factor;
-    for (int d = 0; d < positions; ++d) {
-        // Position of output centre d in the enlarged picture, in 1/256 pixels, less half a
-        // pixel: (d + 1/2) * enlarged / positions - 1/2.
-        int64_t at = ((2 * d + 1) * enlarged * 256) / (2 * static_cast<int64_t>(positions)) - 128;
-        at = std::max<int64_t>(at, 0);
-        int64_t i0 = at >> 8, fraction = at & 255;
-        if (i0 >= enlarged - 1) {
-            i0 = enlarged - 1;
-            fraction = 0;
-        }
-        int64_t i1 = fraction ? i0 + 1 : i0;
-        axis.First[d] = static_cast<int>(i0 / factor);
-        axis.Second[d] = static_cast<int>(i1 / factor);
-        axis.Weight[d] = axis.First[d] == axis.Second[d] ? 0 : static_cast<int>(fraction);
-    }
-    return axis;
-}
-
 struct Tables {
     int PictureWidth, PictureHeight, Width, Height;
-    Axis Columns, Rows;
+    ScaleAxis Columns, Rows;
 };
 
 // Hosts scale on worker threads that may still run while the program exits, so the cache
@@ -77,8 +44,8 @@ std::shared_ptr<const Tables> TablesFor(int pw, int ph, int w, int h) {
     t->Width = w;
     t->Height = h;
     // The largest whole factors that do not pass the target, then the filter for the rest.
-    t->Columns = MakeAxis(pw, std::max(1, w / pw), w);
-    t->Rows = MakeAxis(ph, std::max(1, h / ph), h);
+    t->Columns = MakeScaleAxis(pw, std::max(1, w / pw), w);
+    t->Rows = MakeScaleAxis(ph, std::max(1, h / ph), h);
     entries.insert(entries.begin(), t);
     if (entries.size() > 8) {
         entries.pop_back();
@@ -91,7 +58,7 @@ uint8_t Mix(int a, int b, int weight) {
 }
 
 // Source row Y of the picture filtered across to the output width.
-void FilterRow(const Picture& picture, const Axis& columns, int y, uint8_t* __restrict out) {
+void FilterRow(const Picture& picture, const ScaleAxis& columns, int y, uint8_t* __restrict out) {
     const uint8_t* __restrict row = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
     const int* first = columns.First.data();
     const int* second = columns.Second.data();
@@ -135,6 +102,30 @@ void BlendRows(const uint8_t* __restrict upper, const uint8_t* __restrict lower,
 }
 
 } // namespace
+
+ScaleAxis MakeScaleAxis(int source, int factor, int positions) {
+    ScaleAxis axis;
+    axis.First.resize(positions);
+    axis.Second.resize(positions);
+    axis.Weight.resize(positions);
+    const int64_t enlarged = static_cast<int64_t>(source) * factor;
+    for (int d = 0; d < positions; ++d) {
+        // Position of output centre d in the enlarged picture, in 1/256 pixels, less half a
+        // pixel: (d + 1/2) * enlarged / positions - 1/2.
+        int64_t at = ((2 * d + 1) * enlarged * 256) / (2 * static_cast<int64_t>(positions)) - 128;
+        at = std::max<int64_t>(at, 0);
+        int64_t i0 = at >> 8, fraction = at & 255;
+        if (i0 >= enlarged - 1) {
+            i0 = enlarged - 1;
+            fraction = 0;
+        }
+        int64_t i1 = fraction ? i0 + 1 : i0;
+        axis.First[d] = static_cast<int>(i0 / factor);
+        axis.Second[d] = static_cast<int>(i1 / factor);
+        axis.Weight[d] = axis.First[d] == axis.Second[d] ? 0 : static_cast<int>(fraction);
+    }
+    return axis;
+}
 
 void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb) {
     if (width <= 0 || height <= 0) {

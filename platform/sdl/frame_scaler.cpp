@@ -60,30 +60,6 @@ void MixRowsWeighted(const uint32_t* a, const uint32_t* b, const uint16_t* weigh
 
 } // namespace
 
-// Output centre d sits at (d + 1/2) * enlarged / positions - 1/2 in the enlarged picture,
-// in 1/256 pixels; its two neighbours there belong to source pixels (index / factor).
-FrameScaler::Axis FrameScaler::MakeAxis(int source, int factor, int positions) {
-    Axis axis;
-    axis.First.resize(positions);
-    axis.Second.resize(positions);
-    axis.Weight.resize(positions);
-    const int64_t enlarged = static_cast<int64_t>(source) * factor;
-    for (int d = 0; d < positions; ++d) {
-        int64_t at = ((2 * d + 1) * enlarged * 256) / (2 * static_cast<int64_t>(positions)) - 128;
-        at = std::max<int64_t>(at, 0);
-        int64_t i0 = at >> 8, fraction = at & 255;
-        if (i0 >= enlarged - 1) {
-            i0 = enlarged - 1;
-            fraction = 0;
-        }
-        int64_t i1 = fraction ? i0 + 1 : i0;
-        axis.First[d] = static_cast<int>(i0 / factor);
-        axis.Second[d] = static_cast<int>(i1 / factor);
-        axis.Weight[d] = axis.First[d] == axis.Second[d] ? 0 : static_cast<int>(fraction);
-    }
-    return axis;
-}
-
 void FrameScaler::FilterRow(const Picture& picture, int y, uint32_t* out) {
     const uint8_t* row = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
     for (int x = 0; x < picture.Width; ++x) {
@@ -134,8 +110,8 @@ void FrameScaler::Scale(const Picture& picture, int width, int height, uint32_t*
     }
     if (picture.Width != pictureWidth_ || picture.Height != pictureHeight_ || w != width_ ||
         h != height_) {
-        columns_ = MakeAxis(picture.Width, std::max(1, w / picture.Width), w);
-        rows_ = MakeAxis(picture.Height, std::max(1, h / picture.Height), h);
+        columns_ = MakeScaleAxis(picture.Width, std::max(1, w / picture.Width), w);
+        rows_ = MakeScaleAxis(picture.Height, std::max(1, h / picture.Height), h);
         pictureWidth_ = picture.Width;
         pictureHeight_ = picture.Height;
         width_ = w;

@@ -16,14 +16,10 @@ class FrameScaler {
     void Scale(const Picture& picture, int width, int height, uint32_t* pixels, int pitch);
 
   private:
-    struct Axis {
-        std::vector<int> First, Second, Weight;
-    };
-    static Axis MakeAxis(int source, int factor, int positions);
     void FilterRow(const Picture& picture, int y, uint32_t* out);
 
     int pictureWidth_ = 0, pictureHeight_ = 0, width_ = 0, height_ = 0;
-    Axis columns_, rows_;
+    ScaleAxis columns_, rows_; // the axes of ScaleFrame, so the window shows its frame
     std::vector<uint32_t> upper_, lower_, source_, right_;
     std::vector<uint16_t> columnWeights_; // each column's weight, once per byte of a pixel
     bool columnsBlend_ = false;
