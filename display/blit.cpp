@@ -15,6 +15,7 @@
 #include "display/blit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/vga.h"
@@ -202,6 +203,175 @@ void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     }
 }
 
+// The planar blit stores its pixels plane row by plane row, not column by column as it
+// selects the planes: all of its columns are one drawing operation for the monitor (the map
+// mask writes and plane requests between them settle nothing), so the order of the stores
+// within the call cannot be seen. In a plane row the bytes lie side by side, byte g of plane
+// q showing column 4g + q, so a row of the source is split into the four planes at once.
+
+using Lanes = uint64_t __attribute__((vector_size(16))); // two words, one per lane
+
+constexpr uint64_t LowHalves = 0x00000000FFFFFFFFull;
+constexpr uint64_t EvenBytes = 0x00FF00FF00FF00FFull;
+constexpr uint64_t EvenPairs = 0x0000FFFF0000FFFFull;
+
+// Q0..Q3 hold eight groups of four pixels (groups 0,1 / 2,3 / 4,5 / 6,7; per lane for Lanes);
+// PLANE[q] receives pixel q of the eight groups in order. Two 4x4 byte transposes at once: the
+// groups are paired by halves (0 with 4, 1 with 5, ...), then bytes and byte pairs interleaved.
+template <typename T> static inline void SplitGroups(T q0, T q1, T q2, T q3, T* plane) {
+    const T a = (q0 & LowHalves) | (q2 << 32), b = (q0 >> 32) | (q2 & ~LowHalves);
+    const T c = (q1 & LowHalves) | (q3 << 32), d = (q1 >> 32) | (q3 & ~LowHalves);
+    const T evenAB = (a & EvenBytes) | ((b & EvenBytes) << 8); // pixels 0 and 2
+    const T oddAB = ((a >> 8) & EvenBytes) | (b & ~EvenBytes); // pixels 1 and 3
+    const T evenCD = (c & EvenBytes) | ((d & EvenBytes) << 8);
+    const T oddCD = ((c >> 8) & EvenBytes) | (d & ~EvenBytes);
+    plane[0] = (evenAB & EvenPairs) | ((evenCD & EvenPairs) << 16);
+    plane[1] = (oddAB & EvenPairs) | ((oddCD & EvenPairs) << 16);
+    plane[2] = ((evenAB >> 16) & EvenPairs) | (evenCD & ~EvenPairs);
+    plane[3] = ((oddAB >> 16) & EvenPairs) | (oddCD & ~EvenPairs);
+}
+
+static_assert(std::endian::native == std::endian::little, "pixel groups are read as words");
+
+static inline uint64_t LoadWord(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// DEST[0..N-1] := the low N bytes of WORD (N below 8).
+static inline void StoreLow(uint8_t* dest, uint64_t word, int32_t n) {
+    if (n & 4) {
+        const uint32_t four = static_cast<uint32_t>(word);
+        std::memcpy(dest, &four, 4);
+        dest += 4;
+        word >>= 32;
+    }
+    if (n & 2) {
+        const uint16_t two = static_cast<uint16_t>(word);
+        std::memcpy(dest, &two, 2);
+        dest += 2;
+        word >>= 16;
+    }
+    if (n & 1) {
+        *dest = static_cast<uint8_t>(word);
+    }
+}
+
+// Splits GROUPS groups of four pixels from PIXELS into the planes: DEST[q][g] := PIXELS[4g + q].
+// Bytes from PIXELS up to LIMIT may be read (beyond the groups, to fill a last word). A row
+// that does not divide into whole words ends with a word that overlaps the one before: its
+// bytes are stored twice, with the same values.
+static void SplitRow(const uint8_t* pixels, int32_t groups, uint8_t* const dest[4],
+                     const uint8_t* limit) {
+    // Plain pointers: stores through them cannot then change where they point.
+    uint8_t *const d0 = dest[0], *const d1 = dest[1], *const d2 = dest[2], *const d3 = dest[3];
+    if (groups >= 16) {
+        for (int32_t next = 0; next < groups; next += 16) {
+            const int32_t g = std::min(next, groups - 16);
+            const uint8_t* p = pixels + 4 * g;
+            Lanes plane[4];
+            SplitGroups(Lanes{LoadWord(p), LoadWord(p + 32)},
+                        Lanes{LoadWord(p + 8), LoadWord(p + 40)},
+                        Lanes{LoadWord(p + 16), LoadWord(p + 48)},
+                        Lanes{LoadWord(p + 24), LoadWord(p + 56)}, plane);
+            std::memcpy(d0 + g, &plane[0], 16);
+            std::memcpy(d1 + g, &plane[1], 16);
+            std::memcpy(d2 + g, &plane[2], 16);
+            std::memcpy(d3 + g, &plane[3], 16);
+        }
+        return;
+    }
+    const uint8_t* s = pixels;
+    uint8_t padded[32] = {};
+    if (groups < 8 && limit - s < 32) {
+        std::memcpy(padded, s, static_cast<size_t>(4 * groups));
+        s = padded;
+    }
+    for (int32_t next = 0; next < groups; next += 8) {
+        const int32_t g = groups >= 8 ? std::min(next, groups - 8) : 0;
+        const uint8_t* p = s + 4 * g;
+        uint64_t plane[4];
+        SplitGroups(LoadWord(p), LoadWord(p + 8), LoadWord(p + 16), LoadWord(p + 24), plane);
+        if (groups >= 8) {
+            std::memcpy(d0 + g, &plane[0], 8);
+            std::memcpy(d1 + g, &plane[1], 8);
+            std::memcpy(d2 + g, &plane[2], 8);
+            std::memcpy(d3 + g, &plane[3], 8);
+        } else {
+            StoreLow(d0, plane[0], groups);
+            StoreLow(d1, plane[1], groups);
+            StoreLow(d2, plane[2], groups);
+            StoreLow(d3, plane[3], groups);
+        }
+    }
+}
+
+// The visible rectangle of a planar blit and the source pixel of each of its columns and rows.
+struct PlanarRect {
+    int32_t X, Y, W, H;
+    const int32_t* Columns; // source column of each of the W columns
+    const int32_t* Rows;    // source row of each of the H rows
+    bool Straight;          // Columns[k] = Columns[0] + k
+};
+
+// Draws R into PLANES (plane x mod 4 of column x); SOURCE holds SOURCE_SIZE bytes.
+static void DrawPlanes(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
+                       size_t sourceSize, uint8_t* const planes[4]) {
+    const int32_t last = r.X + r.W - 1;
+    // Groups whose four pixels all lie inside; the pixels left and right of them one by one.
+    const int32_t wholeFrom = (r.X + 3) >> 2, wholeTo = (last + 1) >> 2;
+    const int32_t headLast = std::min(last, 4 * wholeFrom - 1);
+    const int32_t tailFirst = 4 * std::max(wholeFrom, wholeTo);
+    // Each plane's bytes in a row, for rows that repeat the one above.
+    int32_t firstByte[4], bytes[4];
+    for (int q = 0; q < 4; ++q) {
+        const int32_t from = r.X + ((q - r.X) & 3), to = last - ((last - q) & 3);
+        firstByte[q] = from >> 2;
+        bytes[q] = from <= to ? (to - from) / 4 + 1 : 0;
+    }
+    uint8_t line[320 + 32]; // a row of picked pixels, with room to read a last word
+    for (int32_t i = 0; i < r.H; ++i) {
+        const size_t rowByte = static_cast<size_t>(r.Y + i) * PlanarPitch;
+        uint8_t* dest[4];
+        for (int q = 0; q < 4; ++q) {
+            dest[q] = planes[q] == nullptr ? nullptr : planes[q] + rowByte;
+        }
+        if (i > 0 && r.Rows[i] == r.Rows[i - 1]) {
+            for (int q = 0; q < 4; ++q) {
+                if (bytes[q] > 0) {
+                    std::memcpy(dest[q] + firstByte[q], dest[q] + firstByte[q] - PlanarPitch,
+                                static_cast<size_t>(bytes[q]));
+                }
+            }
+            continue;
+        }
+        const uint8_t* row = source + static_cast<size_t>(r.Rows[i]) * sourceWidth;
+        const uint8_t *pixels, *limit; // pixels[x - X] is the pixel of column x
+        if (r.Straight) {
+            pixels = row + r.Columns[0];
+            limit = source + sourceSize;
+        } else {
+            for (int32_t k = 0; k < r.W; ++k) {
+                line[k] = row[r.Columns[k]];
+            }
+            pixels = line;
+            limit = line + sizeof line;
+        }
+        for (int32_t x = r.X; x <= headLast; ++x) {
+            dest[x & 3][x >> 2] = pixels[x - r.X];
+        }
+        if (wholeTo > wholeFrom) {
+            uint8_t* const whole[4] = {dest[0] + wholeFrom, dest[1] + wholeFrom,
+                                       dest[2] + wholeFrom, dest[3] + wholeFrom};
+            SplitRow(pixels + 4 * wholeFrom - r.X, wholeTo - wholeFrom, whole, limit);
+        }
+        for (int32_t x = tailFirst; x <= last; ++x) {
+            dest[x & 3][x >> 2] = pixels[x - r.X];
+        }
+    }
+}
+
 void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight,
                      int16_t SourceWidth, int16_t SourceHeight, const uint8_t* Source) {
     const ClipWindow& clip = PlanarTarget.Clip;
@@ -215,45 +385,42 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     int32_t rows[MaxRows];
     SourceSteps(b.FirstColumn, b.W, SourceWidth, DestWidth, columns);
     SourceSteps(b.FirstRow, b.H, SourceHeight, DestHeight, rows);
-    for (int32_t i = 0; i < b.H; ++i) {
-        rows[i] *= SourceWidth; // byte offset of the row's first pixel
-    }
-    const bool oneToOne = DestHeight == SourceHeight; // rows step through the source one by one
+    const size_t sourceSize = static_cast<size_t>(SourceWidth) * SourceHeight;
+    const bool straight = DestWidth == SourceWidth;
+
+    // Columns FROM..TO-1, whose planes were handed out, drawn in one go.
+    uint8_t* planes[4] = {};
+    auto draw = [&](int32_t from, int32_t to) {
+        if (to > from) {
+            const PlanarRect r = {b.X + from, b.Y, to - from, b.H, columns + from, rows, straight};
+            DrawPlanes(r, Source, SourceWidth, sourceSize, planes);
+        }
+    };
 
     // The plane is chosen once per column: the mask 11h rotated by the column's x mod 4 has
     // one bit in each nibble, so after the rotation from plane 3 back to plane 0 the byte
     // address moves on by one.
     uint8_t mask = static_cast<uint8_t>(0x11 << (b.X & 3));
-    uint32_t top = static_cast<uint32_t>(b.Y * PlanarPitch + b.X / 4);
     const uint32_t span = static_cast<uint32_t>((b.H - 1) * PlanarPitch);
     PortOutByte(SequencerIndex, SequencerMapMask);
     PortOutByte(SequencerData, mask);
+    int32_t drawn = 0; // columns before this one are drawn
     for (int32_t c = 0; c < b.W; ++c) {
-        const uint8_t* __restrict source = Source + columns[c];
-        uint8_t* plane = PlaneWindow(top, top + span);
-        if (plane != nullptr) {
-            uint8_t* __restrict pixel = plane + top;
-            if (oneToOne) {
-                const uint8_t* __restrict from = source + rows[0];
-                for (int32_t i = 0; i < b.H; ++i, pixel += PlanarPitch, from += SourceWidth) {
-                    *pixel = *from;
-                }
-            } else {
-                const int32_t* __restrict offsets = rows;
-                for (int32_t i = 0; i < b.H; ++i, pixel += PlanarPitch) {
-                    *pixel = source[offsets[i]];
-                }
-            }
+        const int32_t x = b.X + c;
+        const uint32_t top = static_cast<uint32_t>(b.Y * PlanarPitch + x / 4);
+        if (uint8_t* plane = PlaneWindow(top, top + span)) {
+            planes[x & 3] = plane;
         } else {
+            // Byte by byte, which ends the drawing operation: what came before is drawn first.
+            draw(drawn, c);
+            drawn = c + 1;
             for (int32_t i = 0; i < b.H; ++i) {
-                VideoPoke(static_cast<uint16_t>(top + i * PlanarPitch), source[rows[i]]);
+                VideoPoke(static_cast<uint16_t>(top + i * PlanarPitch),
+                          Source[static_cast<size_t>(rows[i]) * SourceWidth + columns[c]]);
             }
         }
-        const bool wraps = (mask & 0x80) != 0;
         mask = static_cast<uint8_t>(mask << 1 | mask >> 7);
-        if (wraps) {
-            ++top;
-        }
         PortOutByte(SequencerData, mask);
     }
+    draw(drawn, b.W);
 }
