@@ -11,12 +11,19 @@ struct CrtcPair {
 };
 
 // Which vertical list a planar mode writes after the unchain pairs.
-enum class VerticalList : uint8_t { None, Single400, Crtc350First8, Crtc350Last8, Crtc480First8, Crtc480Last8 };
+enum class VerticalList : uint8_t {
+    None,
+    Single400,
+    Crtc350First8,
+    Crtc350Last8,
+    Crtc480First8,
+    Crtc480Last8
+};
 
 // One row of the planar-mode family.
 struct PlanarModeRow {
-    uint8_t MiscOutput;      // 0: not written
-    uint8_t UnchainPairs;    // 3 or 10 of CrtcUnchainPairs
+    uint8_t MiscOutput;   // 0: not written
+    uint8_t UnchainPairs; // 3 or 10 of CrtcUnchainPairs
     VerticalList Vertical;
 };
 

@@ -7,8 +7,8 @@
 // 256 entries of red, green, blue, 0..63 each; entry i at bytes 3i..3i+2.
 using Palette = uint8_t[768];
 
-extern Palette CurrentPalette; // the working palette of fades
-extern Palette TargetPalette;  // the palette of the picture being shown
+extern Palette CurrentPalette;  // the working palette of fades
+extern Palette TargetPalette;   // the palette of the picture being shown
 extern uint8_t RawPalette[768]; // read buffer of a stored palette: blue, green, red per entry
 
 // DAC entries START..START+255 := PALETTE entries 0..255 (entries past 255 are not sent).
