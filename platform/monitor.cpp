@@ -40,7 +40,7 @@ struct Range {
 };
 
 // Joins FIRST..LAST into LIST, merging neighbours; a long list collapses to its hull.
-void AddRange(std::vector<Range>& list, uint32_t first, uint32_t last) {
+inline void AddRange(std::vector<Range>& list, uint32_t first, uint32_t last) {
     for (Range& r : list) {
         if (first <= r.Last + 1 && r.First <= last + 1) {
             r.First = first < r.First ? first : r.First;
@@ -339,10 +339,8 @@ void MonitorWatch(bool planes, uint32_t first, uint32_t last, uint8_t planeMask)
         AddRange(Watched[0], first, last);
         return;
     }
-    for (int p = 0; p < 4; ++p) {
-        if (planeMask & (1 << p)) {
-            AddRange(Watched[1 + p], first, last);
-        }
+    for (unsigned m = planeMask & 0x0Fu; m != 0; m &= m - 1) {
+        AddRange(Watched[1 + std::countr_zero(m)], first, last);
     }
 }
 

@@ -4,6 +4,7 @@
 // accounted for before this one changes anything.
 #include "platform/vga.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -244,9 +245,13 @@ static bool IsMapMaskWrite(uint16_t port) {
 }
 
 void PortOutByte(uint16_t port, uint8_t value) {
-    if (!(ColumnsOpen && IsMapMaskWrite(port))) {
-        EndOperation();
+    if (ColumnsOpen && IsMapMaskWrite(port)) {
+        // The next column's plane: nothing to settle, and no other register to look up.
+        TraceOut(port, value, false);
+        Vga.Sequencer.MapMask = value & 0x0F;
+        return;
     }
+    EndOperation();
     TraceOut(port, value, false);
     WritePort(port, value);
 }
@@ -309,23 +314,11 @@ uint8_t* PlaneWindow(uint32_t first, uint32_t last) {
     if (!ColumnsOpen) {
         EndOperation();
     }
-    int plane = -1;
-    switch (Vga.Sequencer.MapMask & 0x0F) {
-    case 0x01:
-        plane = 0;
-        break;
-    case 0x02:
-        plane = 1;
-        break;
-    case 0x04:
-        plane = 2;
-        break;
-    case 0x08:
-        plane = 3;
-        break;
-    default:
+    const unsigned mask = Vga.Sequencer.MapMask & 0x0F;
+    if (mask == 0 || (mask & (mask - 1)) != 0) { // none or several planes
         return nullptr;
     }
+    const int plane = std::countr_zero(mask);
     if (Chained()) {
         return nullptr; // chain-4 sends CPU writes to the linear view; poke instead
     }
