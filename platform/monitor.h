@@ -43,6 +43,16 @@ void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb);
 // Called by the hosts before a run.
 void MonitorReset();
 
+// Where the 4:3 picture goes in an area of any size: the largest 4:3 rectangle centred in
+// WIDTH x HEIGHT (all zero for an empty area); the rest is the black letterbox.
+struct FitRect {
+    int X, Y, W, H;
+};
+FitRect FitFourThree(int width, int height);
+// The whole-number pre-scale of one axis: the largest factor that does not pass TARGET, at
+// least 1, so the linear stage enlarges by less than two.
+int PrescaleFactor(int source, int target);
+
 // One axis of ScaleFrame: for every output position, the two source pixels of the original
 // picture whose enlarged blocks it falls between, and the weight (0..255) of the second.
 struct ScaleAxis {

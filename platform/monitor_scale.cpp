@@ -44,8 +44,8 @@ std::shared_ptr<const Tables> TablesFor(int pw, int ph, int w, int h) {
     t->Width = w;
     t->Height = h;
     // The largest whole factors that do not pass the target, then the filter for the rest.
-    t->Columns = MakeScaleAxis(pw, std::max(1, w / pw), w);
-    t->Rows = MakeScaleAxis(ph, std::max(1, h / ph), h);
+    t->Columns = MakeScaleAxis(pw, PrescaleFactor(pw, w), w);
+    t->Rows = MakeScaleAxis(ph, PrescaleFactor(ph, h), h);
     entries.insert(entries.begin(), t);
     if (entries.size() > 8) {
         entries.pop_back();
@@ -103,6 +103,23 @@ void BlendRows(const uint8_t* __restrict upper, const uint8_t* __restrict lower,
 
 } // namespace
 
+FitRect FitFourThree(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return FitRect{0, 0, 0, 0};
+    }
+    int w = width, h = height;
+    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
+        w = static_cast<int>(static_cast<int64_t>(height) * 4 / 3);
+    } else {
+        h = static_cast<int>(static_cast<int64_t>(width) * 3 / 4);
+    }
+    return FitRect{(width - w) / 2, (height - h) / 2, w, h};
+}
+
+int PrescaleFactor(int source, int target) {
+    return source <= 0 || target <= source ? 1 : target / source;
+}
+
 ScaleAxis MakeScaleAxis(int source, int factor, int positions) {
     ScaleAxis axis;
     axis.First.resize(positions);
@@ -131,14 +148,8 @@ void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    // The largest 4:3 area that fits, centred; black bars around it.
-    int w = width, h = height;
-    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
-        w = static_cast<int>(static_cast<int64_t>(height) * 4 / 3);
-    } else {
-        h = static_cast<int>(static_cast<int64_t>(width) * 3 / 4);
-    }
-    const int left = (width - w) / 2, top = (height - h) / 2;
+    const FitRect fit = FitFourThree(width, height);
+    const int w = fit.W, h = fit.H, left = fit.X, top = fit.Y;
     const size_t stride = static_cast<size_t>(width) * 3;
     if (w != width || h != height) {
         std::memset(rgb, 0, stride * height);

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/sdl/frame_fit.h"
+#include "platform/monitor.h"
 #include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/screenshot_name.h"

@@ -85,13 +85,8 @@ void FrameScaler::Scale(const Picture& picture, int width, int height, uint32_t*
     if (width <= 0 || height <= 0) {
         return;
     }
-    int w = width, h = height;
-    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
-        w = static_cast<int>(static_cast<int64_t>(height) * 4 / 3);
-    } else {
-        h = static_cast<int>(static_cast<int64_t>(width) * 3 / 4);
-    }
-    const int left = (width - w) / 2, top = (height - h) / 2;
+    const FitRect fit = FitFourThree(width, height);
+    const int w = fit.W, h = fit.H, left = fit.X, top = fit.Y;
     auto line = [&](int y) {
         return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) +
                                            static_cast<size_t>(y) * pitch);
@@ -110,8 +105,8 @@ void FrameScaler::Scale(const Picture& picture, int width, int height, uint32_t*
     }
     if (picture.Width != pictureWidth_ || picture.Height != pictureHeight_ || w != width_ ||
         h != height_) {
-        columns_ = MakeScaleAxis(picture.Width, std::max(1, w / picture.Width), w);
-        rows_ = MakeScaleAxis(picture.Height, std::max(1, h / picture.Height), h);
+        columns_ = MakeScaleAxis(picture.Width, PrescaleFactor(picture.Width, w), w);
+        rows_ = MakeScaleAxis(picture.Height, PrescaleFactor(picture.Height, h), h);
         pictureWidth_ = picture.Width;
         pictureHeight_ = picture.Height;
         width_ = w;

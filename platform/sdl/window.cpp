@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/monitor.h"
 #include "platform/png_writer.h"
-#include "platform/sdl/frame_fit.h"
 #include "platform/sdl/screenshot_name.h"
 
 namespace {
