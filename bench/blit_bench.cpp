@@ -86,10 +86,7 @@ std::vector<uint8_t> RandomBitmap(size_t size, uint32_t seed) {
 void PrepareMachine(Kind kind) {
     HeadlessOptions options;
     options.EchoFd = -1;
-    HeadlessReset(options);
-    VgaReset();
-    MonitorReset();
-    RunTimeReset();
+    HeadlessPowerOn(options);
     if (kind == Kind::Linear) {
         SetStandardMode();
     } else {

@@ -158,10 +158,7 @@ void FillMemory(uint32_t seed) {
 void Prepare(Target kind) {
     HeadlessOptions options;
     options.EchoFd = -1;
-    HeadlessReset(options);
-    VgaReset();
-    MonitorReset();
-    RunTimeReset();
+    HeadlessPowerOn(options);
     if (kind == Target::Linear) {
         SetStandardMode();
     } else {

@@ -25,11 +25,9 @@ namespace {
 class MonitorTest : public testing::Test {
   protected:
     void SetUp() override {
-        VgaReset();
-        MonitorReset();
         HeadlessOptions options;
         options.EchoFd = -1;
-        ASSERT_TRUE(HeadlessReset(options));
+        ASSERT_TRUE(HeadlessPowerOn(options));
     }
     // The host scales and digests refreshes on workers; none may outlive the test.
     void TearDown() override { HeadlessFinish(); }

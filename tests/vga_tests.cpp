@@ -17,11 +17,9 @@ namespace {
 class VgaTest : public testing::Test {
   protected:
     void SetUp() override {
-        VgaReset();
-        MonitorReset();
         HeadlessOptions options;
         options.EchoFd = -1;
-        ASSERT_TRUE(HeadlessReset(options));
+        ASSERT_TRUE(HeadlessPowerOn(options));
     }
 };
 

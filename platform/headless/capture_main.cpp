@@ -111,14 +111,11 @@ int main(int argc, char** argv) {
         TraceClose();
         return Fail("cannot write the music " + wavPath);
     }
-    VgaReset();
-    MonitorReset();
-    RunTimeReset();
-    HeapSetArena(heap);
-    if (!HeadlessReset(options)) {
+    if (!HeadlessPowerOn(options)) {
         TraceClose();
         return BadUsage;
     }
+    HeapSetArena(heap);
 
     int status = 0;
     try {

@@ -23,6 +23,7 @@
 #include "platform/png_writer.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -313,4 +314,11 @@ int HostConsoleEcho(const std::string& line) {
         done += static_cast<size_t>(n);
     }
     return 0;
+}
+
+bool HeadlessPowerOn(const HeadlessOptions& options) {
+    VgaReset();
+    MonitorReset();
+    RunTimeReset();
+    return HeadlessReset(options);
 }

@@ -20,6 +20,10 @@ struct HeadlessOptions {
 // recordings as OPTIONS say. Returns false (with a message on stderr) when a recording
 // cannot be started.
 bool HeadlessReset(const HeadlessOptions& options = {});
+// Called by the tool and the tests before a run: the machine as after power-on (the VGA in
+// text mode, the monitor, the run time) and then HeadlessReset(OPTIONS), whose result it
+// returns.
+bool HeadlessPowerOn(const HeadlessOptions& options = {});
 // Called by the tool at the end of a run, after HeadlessAudioFinish; finishes the recordings
 // (the video takes the finished WAV). Returns false (with a message on stderr) when one of
 // them could not be written.
