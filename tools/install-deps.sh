@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libpixman-1-dev
     kbd console-data fonts-dejavu-core
     xvfb xdotool x11-apps ffmpeg sox
+    x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 // 16-bit stereo at the mixing rate to whatever the device takes.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/host.h"
@@ -11,6 +12,17 @@ namespace {
 SDL_AudioDeviceID Device = 0;
 AudioSource* Source = nullptr;
 bool CloseAtExitRegistered = false;
+bool SilenceSaid = false;
+
+// No sound device is no error: the show goes on silent, and the user is told why, once.
+bool NoSound() {
+    if (!SilenceSaid) {
+        SilenceSaid = true;
+        std::fprintf(stderr, "tovrainv: no sound device (%s); the show goes on without music\n",
+                     SDL_GetError());
+    }
+    return false;
+}
 
 // Runs on SDL's audio thread, with the device lock held.
 void SDLCALL Pull(void*, Uint8* stream, int bytes) {
@@ -40,7 +52,7 @@ bool HostAudioOpen(uint32_t rate, AudioSource* source) {
         return false;
     }
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return false;
+        return NoSound();
     }
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(rate);
@@ -53,7 +65,7 @@ bool HostAudioOpen(uint32_t rate, AudioSource* source) {
     Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (Device == 0) {
         Source = nullptr;
-        return false;
+        return NoSound();
     }
     if (!CloseAtExitRegistered) {
         std::atexit(CloseAtExit);

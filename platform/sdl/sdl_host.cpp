@@ -1,5 +1,6 @@
 // The host services in a desktop window: real time, refreshes presented at the display's
 // pace, keys from the window's keyboard events, the console echoed on standard output.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -62,11 +63,21 @@ void HandleEvent(const SDL_Event& e) {
         WindowClosed = true;
         throw ProgramEnd{0};
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             TheWindow->Redraw();
+            break;
+        default:
+            break;
         }
         break;
+    case SDL_DISPLAYEVENT:
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
         TheWindow->Redraw();
@@ -95,11 +106,25 @@ void HandleEvent(const SDL_Event& e) {
     }
 }
 
+// How often the window's size is looked at while nothing happens: a size can change with no
+// event to say so (a fullscreen request that no window manager answered).
+constexpr int SizeCheckMs = 250;
+
 void PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         HandleEvent(e);
     }
+    TheWindow->Sync();
+}
+
+// Waits up to MS for an event and handles it; the window's size is checked either way.
+void WaitEvents(int ms) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms)) {
+        HandleEvent(e);
+    }
+    TheWindow->Sync();
 }
 
 // Sleeps until run time T, handling window events meanwhile; never spins.
@@ -111,10 +136,7 @@ void SleepUntil(uint64_t t) {
         }
         uint64_t left = t - now;
         if (left >= 2000) {
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, static_cast<int>((left - 1000) / 1000))) {
-                HandleEvent(e);
-            }
+            WaitEvents(std::min(static_cast<int>((left - 1000) / 1000), SizeCheckMs));
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(left));
         }
@@ -179,10 +201,7 @@ void HostDelay(uint32_t ms) {
 uint16_t HostNextKey() {
     uint16_t code;
     while (!Keys.Pop(code)) {
-        SDL_Event e;
-        if (SDL_WaitEvent(&e)) {
-            HandleEvent(e);
-        }
+        WaitEvents(SizeCheckMs);
     }
     return code;
 }
@@ -220,9 +239,6 @@ void HostHoldLastPicture(uint32_t ms) {
         if (!Keys.Empty() || now >= deadline) {
             return;
         }
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, static_cast<int>((deadline - now + 999) / 1000))) {
-            HandleEvent(e);
-        }
+        WaitEvents(std::min(static_cast<int>((deadline - now + 999) / 1000), SizeCheckMs));
     }
 }

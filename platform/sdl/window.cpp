@@ -9,6 +9,7 @@
 #include "platform/monitor.h"
 #include "platform/png_writer.h"
 #include "platform/sdl/screenshot_name.h"
+#include "platform/sdl/window_icon.h"
 
 namespace {
 
@@ -16,6 +17,11 @@ constexpr int StartWidth = 960;
 constexpr int StartHeight = 720;
 constexpr int ScreenshotWidth = 1600;
 constexpr int ScreenshotHeight = 1200;
+constexpr int MinimumWidth = 160;
+constexpr int MinimumHeight = 120;
+// How long a window manager may take to make the window fullscreen before the window takes
+// the request as unanswered and covers the display itself.
+constexpr uint64_t FullscreenAnswerMs = 500;
 
 // 960x720, or the largest 4:3 size that the desktop's usable area holds when that is smaller.
 void StartSize(int& width, int& height) {
@@ -51,7 +57,7 @@ Window::~Window() {
     }
 }
 
-bool Window::Open(std::string& error) {
+bool Window::Open(bool fullscreen, std::string& error) {
     int width, height;
     StartSize(width, height);
     window_ = SDL_CreateWindow("tovrainv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -60,7 +66,7 @@ bool Window::Open(std::string& error) {
         error = SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 160, 120);
+    SDL_SetWindowMinimumSize(window_, MinimumWidth, MinimumHeight);
     if (!UseRendererIfHardware()) {
         surfacePath_ = true;
         // The window's own pixels, not a texture of another (CPU-run) renderer behind them.
@@ -70,6 +76,9 @@ bool Window::Open(std::string& error) {
             return false;
         }
     }
+
+    // Only now: making an OpenGL renderer may have made the window anew.
+    x11_.Attach(window_);
 
     SDL_DisplayMode mode;
     int display = SDL_GetWindowDisplayIndex(window_);
@@ -82,6 +91,10 @@ bool Window::Open(std::string& error) {
         CalibratePresent();
     }
     Render();
+    SetIcon();
+    if (fullscreen) {
+        ToggleFullscreen();
+    }
     return true;
 }
 
@@ -168,6 +181,8 @@ void Window::RenderSurface() {
         return;
     }
     const int w = surface->w, h = surface->h;
+    renderedWidth_ = w;
+    renderedHeight_ = h;
     const Uint32 format = surface->format->format;
     if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
         if (SDL_MUSTLOCK(surface)) {
@@ -199,8 +214,12 @@ void Window::RenderSurface() {
 
 void Window::RenderGpu() {
     int outW, outH;
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     SDL_SetRenderTarget(renderer_, nullptr);
+    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) {
+        outW = outH = 0;
+    }
+    renderedWidth_ = outW;
+    renderedHeight_ = outH;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (anyShown_ && outW > 0 && outH > 0) {
@@ -245,16 +264,132 @@ void Window::Show(const Picture& picture) {
 }
 
 void Window::Redraw() {
+    Reconcile();
     if (anyShown_ && !surfacePath_) {
         SDL_UpdateTexture(TextureFor(shown_->Width), nullptr, shown_->Rgb, shown_->Width * 3);
     }
     Render();
 }
 
+void Window::Sync() {
+    Reconcile();
+    int w, h;
+    if (OutputSize(w, h) && (w != renderedWidth_ || h != renderedHeight_)) {
+        Redraw();
+    }
+}
+
+bool Window::OutputSize(int& width, int& height) {
+    if (surfacePath_) {
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+        return true;
+    }
+    return SDL_GetRendererOutputSize(renderer_, &width, &height) == 0;
+}
+
+// On an X server SDL's idea of the window's size is what it last asked for or was told;
+// where no window manager answers, the two part. The X server's word wins.
+void Window::Reconcile() {
+    LeftFullscreenByManager();
+    int realW, realH;
+    if (!x11_.Size(realW, realH)) {
+        return;
+    }
+    if (screen_ == Screen::Covering) {
+        SDL_Rect bounds;
+        if (DisplayBounds(bounds) && !SDL_RectEquals(&bounds, &covered_)) {
+            Cover(); // the display changed its size under the window
+            return;
+        }
+    }
+    int w, h;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w == realW && h == realH) {
+        corrected_ = false;
+        return;
+    }
+    if (screen_ == Screen::ManagedFullscreen) {
+        if (SDL_GetTicks64() - fullscreenAsked_ >= FullscreenAnswerMs) {
+            // Nobody made the window fullscreen: it covers the display itself.
+            SDL_SetWindowFullscreen(window_, 0);
+            screen_ = Screen::Windowed;
+            Cover();
+        }
+        return;
+    }
+    if (corrected_ && realW == correctedWidth_ && realH == correctedHeight_) {
+        return; // SDL keeps its own size (below the minimum, say): asking again changes nothing
+    }
+    corrected_ = true;
+    correctedWidth_ = realW;
+    correctedHeight_ = realH;
+    // The size the window already has: SDL takes it, makes a new surface and says so.
+    SDL_SetWindowSize(window_, realW, realH);
+}
+
+bool Window::DisplayBounds(SDL_Rect& bounds) {
+    int display = SDL_GetWindowDisplayIndex(window_);
+    return SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0 && bounds.w > 0 &&
+           bounds.h > 0;
+}
+
+// The window manager may end its fullscreen itself (a key or a menu of its own): the window
+// is then windowed again, and the next Alt+Enter asks for fullscreen.
+void Window::LeftFullscreenByManager() {
+    if (screen_ == Screen::ManagedFullscreen &&
+        !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) {
+        screen_ = Screen::Windowed;
+    }
+}
+
 void Window::ToggleFullscreen() {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    LeftFullscreenByManager();
+    switch (screen_) {
+    case Screen::Windowed:
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        if (x11_.Attached() && !x11_.ManagerDoesFullscreen()) {
+            Cover();
+        } else if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+            screen_ = Screen::ManagedFullscreen;
+            fullscreenAsked_ = SDL_GetTicks64();
+        }
+        break;
+    case Screen::ManagedFullscreen:
+        SDL_SetWindowFullscreen(window_, 0);
+        screen_ = Screen::Windowed;
+        break;
+    case Screen::Covering:
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        screen_ = Screen::Windowed;
+        break;
+    }
     Redraw();
+}
+
+// Fullscreen where no window manager does it: the window itself over the whole display,
+// which nothing else covers when nothing manages the windows.
+void Window::Cover() {
+    SDL_Rect bounds;
+    if (!DisplayBounds(bounds)) {
+        return;
+    }
+    covered_ = bounds;
+    screen_ = Screen::Covering;
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+}
+
+void Window::SetIcon() {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(WindowIconRgba), WindowIconSize, WindowIconSize, 32,
+        WindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
 }
 
 void Window::SaveScreenshot() {

@@ -11,16 +11,22 @@
 
 #include "platform/monitor.h"
 #include "platform/sdl/frame_scaler.h"
+#include "platform/sdl/x11_window.h"
 
 class Window {
   public:
     ~Window();
-    // Creates the window and its renderer; false with ERROR set when none can be had.
-    bool Open(std::string& error);
+    // Creates the window and its renderer, fullscreen when FULLSCREEN; false with ERROR set
+    // when none can be had.
+    bool Open(bool fullscreen, std::string& error);
     // Shows PICTURE at the display's next refresh, as far as the renderer waits for one.
     void Show(const Picture& picture);
-    // Draws the picture last shown again (after an expose or a resize); no new refresh.
+    // Draws the picture last shown again, whole, at the window's present size (after an
+    // expose, a resize or a display change); no new refresh.
     void Redraw();
+    // Called by the host after events and while it waits: where the window's or the output's
+    // size changed since the last drawing, whether or not an event said so, draws it again.
+    void Sync();
     void ToggleFullscreen();
     // Saves what is shown as a 1600x1200 PNG under a new name in the current directory.
     void SaveScreenshot();
@@ -29,7 +35,16 @@ class Window {
     bool PresentWaitsForRefresh() const { return presentWaits_; }
 
   private:
+    // How the window is fullscreen: by the window manager (SDL's fullscreen), or, on an X
+    // server without one that does it, by covering the display itself.
+    enum class Screen { Windowed, ManagedFullscreen, Covering };
     void Render();
+    bool OutputSize(int& width, int& height);
+    void Reconcile();
+    void LeftFullscreenByManager();
+    bool DisplayBounds(SDL_Rect& bounds);
+    void Cover();
+    void SetIcon();
     void RenderGpu();
     void RenderSurface();
     bool UseRendererIfHardware();
@@ -54,4 +69,12 @@ class Window {
     double refreshPeriod_ = 1e6 / 60;
     bool presentWaits_ = false;
     int nextScreenshot_ = 1;
+    X11Window x11_;
+    Screen screen_ = Screen::Windowed;
+    SDL_Rect windowed_{}; // where the window was before it covered the display
+    SDL_Rect covered_{};  // the display bounds it covers
+    uint64_t fullscreenAsked_ = 0;
+    int renderedWidth_ = 0, renderedHeight_ = 0; // the output size last drawn at
+    bool corrected_ = false;                     // SDL was told the X server's size, which was:
+    int correctedWidth_ = 0, correctedHeight_ = 0;
 };

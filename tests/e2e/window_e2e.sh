@@ -2,19 +2,22 @@
 # The program as a user meets it: tovrainv.exe in a virtual X server, keys typed with
 # xdotool, the window read back with xwd. Each state the user waits at (the dialogue, the
 # title zoom, a text page, the closing line) must show what the headless host recorded for
-# the same keys, compared at 160x120 grey so scaling and filtering do not matter. A second
-# run answers yes, plays the module into SDL's disk audio driver and checks it is not silent.
+# the same keys, compared at 160x120 grey so scaling and filtering do not matter. The X server
+# runs without a window manager, as at a kiosk or a party-place projector: Alt+Enter and back
+# on the dialogue and on a text page must show the whole picture at each size. The window
+# must carry its icon. A second run starts in fullscreen, answers yes, plays the module into
+# SDL's disk audio driver and checks it is not silent; a third finds no sound device.
 #
 #   window_e2e.sh BUILD_DIR SHOT_COMPARE
 #
-# Exit 0 pass, 1 fail, 77 skipped (no Xvfb, xdotool or xwd). The window shots stay in
-# BUILD_DIR/e2e/ as e2e-*.png.
+# Exit 0 pass, 1 fail, 77 skipped (no Xvfb, xdotool, xwd, xwininfo or xprop). The window
+# shots stay in BUILD_DIR/e2e/ as e2e-*.png.
 set -u
 
 build=$(cd "$1" && pwd)
 compare=$2
 work=$build/e2e
-for tool in Xvfb xdotool xwd; do
+for tool in Xvfb xdotool xwd xwininfo xprop; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "skipped: $tool is not installed"
         exit 77
@@ -41,7 +44,8 @@ cleanup() {
     wait 2>/dev/null
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+screen=1280x1024
+Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp 3>"$work/display" \
     >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
@@ -88,10 +92,18 @@ all_thumbs() {
 
 # --- the window ----------------------------------------------------------------------------
 window=
+# start_program NAME [VAR=VALUE...] [-- OPTION...]
 start_program() {
     local name=$1
     shift
-    (cd "$build" && exec env "$@" ./tovrainv.exe >"$work/$name.stdout" 2>"$work/$name.stderr") &
+    local vars=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        vars+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    (cd "$build" && exec env "${vars[@]}" ./tovrainv.exe "$@" >"$work/$name.stdout" \
+        2>"$work/$name.stderr") &
     program_pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^tovrainv$' 2>/dev/null | head -n1)
     if [ -z "$window" ]; then
@@ -168,6 +180,36 @@ await_closing() {
         await "$shot" 40 "$run" "$n"
     fi
 }
+# geometry: the window's size and place as the X server has them, WxH+X+Y.
+geometry() {
+    xwininfo -id "$window" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
+        /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
+        END { printf "%sx%s+%s+%s", w, h, x, y }'
+}
+# await_geometry WHAT WANT: the window must take the geometry WANT within five seconds.
+await_geometry() {
+    local what=$1 want=$2 got=""
+    for _ in $(seq 50); do
+        got=$(geometry)
+        [ "$got" = "$want" ] && { echo "$what: window $got"; return 0; }
+        sleep 0.1
+    done
+    fail "$what: the window is $got, not $want"
+    return 1
+}
+# fullscreen_and_back SHOTNAME RUN FRAME: Alt+Enter must make the window cover the screen and
+# show frame FRAME of RUN whole there; Alt+Enter again must give the window its old place and
+# size back, with the whole picture in it.
+fullscreen_and_back() {
+    local shot=$1 run=$2 frame=$3 before
+    before=$(geometry)
+    press alt+Return
+    await_geometry "$shot fullscreen" "$screen+0+0"
+    await "$shot-fullscreen" 10 "$run" "$frame"
+    press alt+Return
+    await_geometry "$shot back" "$before"
+    await "$shot-back" 10 "$run" "$frame"
+}
 cpu_ticks() {
     awk '{ print $14 + $15 }' "/proc/$program_pid/stat" 2>/dev/null || echo 0
 }
@@ -189,6 +231,13 @@ all_thumbs quiet
 
 if start_program quiet SDL_AUDIODRIVER=dummy; then
     await dialogue 15 quiet "$dialogue"
+    # The icon, drawn from the title's "97", for task bars and window switchers.
+    icon=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null | head -n2)
+    case $icon in
+    *"Icon (64 x 64)"*) echo "icon: _NET_WM_ICON holds a 64x64 icon" ;;
+    *) fail "the window has no 64x64 _NET_WM_ICON (xprop: ${icon:-nothing})" ;;
+    esac
+    fullscreen_and_back dialogue quiet "$dialogue"
     press n
     # A zoom step is up for a refresh or two: any title frame with a sprite on it counts.
     await title 30 quiet "$title_first" "$title_last" 6
@@ -199,6 +248,8 @@ if start_program quiet SDL_AUDIODRIVER=dummy; then
     sleep 5
     after=$(cpu_ticks)
     echo "cpu while waiting on a page: $(( (after - before) * 100 / $(getconf CLK_TCK) / 5 ))% of one core"
+    # A static graphics page: nothing refreshes it, so only the window redraws it at a new size.
+    fullscreen_and_back page1 quiet "$page1"
     press space
     await page2 30 quiet "$page2"
     press Escape
@@ -215,9 +266,13 @@ menu=$(frame_at_key music 2)
 mpage1=$(frame_at_key music 3)
 mclosing=$(last_frame music)
 mdialogue=$(frame_at_key music 1)
+mtitle_first=$((menu + 1))
+mtitle_last=$(awk '$2 == "refresh" { last = $3 } $2 == "mode" { if (++n == 2) { print last; exit } }' \
+    "$work/music/trace")
 all_thumbs music
 
-if start_program music SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw"; then
+if start_program music SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw" -- --fullscreen; then
+    await_geometry "--fullscreen" "$screen+0+0"
     start_ticks=$(cpu_ticks)
     start_time=$(date +%s.%N)
     await music-dialogue 15 music "$mdialogue"
@@ -234,6 +289,25 @@ if start_program music SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw";
     finish music
     # 22 kHz 16-bit stereo as the player opened it; a module that plays has peaks far above this.
     "$compare" pcm "$work/music.raw" 2000 || fail "music: the disk audio file is silent"
+fi
+
+# --- run 3: no sound device; the show goes on silent and says so once ------------------------
+if start_program silent SDL_AUDIODRIVER=no-such-driver; then
+    await silent-dialogue 15 music "$mdialogue"
+    press y
+    await silent-menu 15 music "$menu"
+    press 5
+    # The title zoom follows at the pace of the yes answer; the program must not have ended.
+    await silent-title 30 music "$mtitle_first" "$mtitle_last" 6
+    said=$(grep -c 'no sound device' "$work/silent.stderr")
+    [ "$said" -eq 1 ] || fail "silent: 'no sound device' said $said times on stderr, not once"
+    grep -m1 'no sound device' "$work/silent.stderr"
+    # SDL takes a termination signal as a request to quit: the program ends cleanly.
+    kill -TERM "$program_pid"
+    wait "$program_pid"
+    status=$?
+    program_pid=
+    [ $status -eq 0 ] || fail "silent: exit status $status after SIGTERM"
 fi
 
 if [ $failures -ne 0 ]; then
