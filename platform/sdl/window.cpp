@@ -19,9 +19,10 @@ constexpr int ScreenshotWidth = 1600;
 constexpr int ScreenshotHeight = 1200;
 constexpr int MinimumWidth = 160;
 constexpr int MinimumHeight = 120;
-// How long a window manager may take to make the window fullscreen before the window takes
-// the request as unanswered and covers the display itself.
-constexpr uint64_t FullscreenAnswerMs = 500;
+// How long SDL's idea of the window's size may differ from the X server's before the window
+// takes it that no window manager will answer (and, for a fullscreen request, covers the
+// display itself).
+constexpr uint64_t UnansweredMs = 500;
 
 // 960x720, or the largest 4:3 size that the desktop's usable area holds when that is smaller.
 void StartSize(int& width, int& height) {
@@ -305,16 +306,24 @@ void Window::Reconcile() {
     int w, h;
     SDL_GetWindowSize(window_, &w, &h);
     if (w == realW && h == realH) {
+        differSince_ = 0;
         corrected_ = false;
         return;
     }
+    // A window manager's answer (a resize, a fullscreen) reaches SDL a moment after the X
+    // server has it: only a difference that lasts means nobody will answer.
+    const uint64_t now = SDL_GetTicks64();
+    if (differSince_ == 0) {
+        differSince_ = now;
+    }
+    if (now - differSince_ < UnansweredMs) {
+        return;
+    }
     if (screen_ == Screen::ManagedFullscreen) {
-        if (SDL_GetTicks64() - fullscreenAsked_ >= FullscreenAnswerMs) {
-            // Nobody made the window fullscreen: it covers the display itself.
-            SDL_SetWindowFullscreen(window_, 0);
-            screen_ = Screen::Windowed;
-            Cover();
-        }
+        // Nobody made the window fullscreen: it covers the display itself.
+        SDL_SetWindowFullscreen(window_, 0);
+        screen_ = Screen::Windowed;
+        Cover();
         return;
     }
     if (corrected_ && realW == correctedWidth_ && realH == correctedHeight_) {
@@ -352,7 +361,6 @@ void Window::ToggleFullscreen() {
             Cover();
         } else if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
             screen_ = Screen::ManagedFullscreen;
-            fullscreenAsked_ = SDL_GetTicks64();
         }
         break;
     case Screen::ManagedFullscreen:

@@ -71,9 +71,9 @@ class Window {
     int nextScreenshot_ = 1;
     X11Window x11_;
     Screen screen_ = Screen::Windowed;
-    SDL_Rect windowed_{}; // where the window was before it covered the display
-    SDL_Rect covered_{};  // the display bounds it covers
-    uint64_t fullscreenAsked_ = 0;
+    SDL_Rect windowed_{};      // where the window was before it covered the display
+    SDL_Rect covered_{};       // the display bounds it covers
+    uint64_t differSince_ = 0; // when SDL's size and the X server's began to differ, or 0
     int renderedWidth_ = 0, renderedHeight_ = 0; // the output size last drawn at
     bool corrected_ = false;                     // SDL was told the X server's size, which was:
     int correctedWidth_ = 0, correctedHeight_ = 0;

@@ -6,7 +6,8 @@
 # runs without a window manager, as at a kiosk or a party-place projector: Alt+Enter and back
 # on the dialogue and on a text page must show the whole picture at each size. The window
 # must carry its icon. A second run starts in fullscreen, answers yes, plays the module into
-# SDL's disk audio driver and checks it is not silent; a third finds no sound device.
+# SDL's disk audio driver and checks it is not silent; a third finds no sound device, and a
+# fullscreen request there goes to a window manager that is no longer running.
 #
 #   window_e2e.sh BUILD_DIR SHOT_COMPARE
 #
@@ -292,8 +293,15 @@ if start_program music SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw" 
 fi
 
 # --- run 3: no sound device; the show goes on silent and says so once ------------------------
+# Before it, a window manager that has gone away but left its marks on the root window: a
+# fullscreen request nobody answers must end with the window covering the screen itself.
 if start_program silent SDL_AUDIODRIVER=no-such-driver; then
     await silent-dialogue 15 music "$mdialogue"
+    xprop -root -f _NET_SUPPORTING_WM_CHECK 32c -set _NET_SUPPORTING_WM_CHECK 1
+    xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_WM_STATE_FULLSCREEN
+    fullscreen_and_back stale-manager music "$mdialogue"
+    xprop -root -remove _NET_SUPPORTING_WM_CHECK
+    xprop -root -remove _NET_SUPPORTED
     press y
     await silent-menu 15 music "$menu"
     press 5
