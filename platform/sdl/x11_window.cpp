@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+
 struct X11Window::Calls {
     Status (*GetWindowAttributes)(Display*, ::Window, XWindowAttributes*);
     int (*GetWindowProperty)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
@@ -29,7 +31,6 @@ X11Window::~X11Window() {
 }
 
 bool X11Window::Attach(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
@@ -54,10 +55,6 @@ bool X11Window::Attach(SDL_Window* window) {
     window_ = info.info.x11.window;
     root_ = attributes.root;
     return true;
-#else
-    (void)window;
-    return false;
-#endif
 }
 
 bool X11Window::Size(int& width, int& height) const {
@@ -120,3 +117,23 @@ bool X11Window::ManagerDoesFullscreen() const {
     calls_->Free(supported);
     return found;
 }
+
+#else // an SDL without X11: no window is ever on an X server
+
+struct X11Window::Calls {};
+
+X11Window::~X11Window() = default;
+
+bool X11Window::Attach(SDL_Window*) {
+    return false;
+}
+
+bool X11Window::Size(int&, int&) const {
+    return false;
+}
+
+bool X11Window::ManagerDoesFullscreen() const {
+    return false;
+}
+
+#endif
