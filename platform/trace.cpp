@@ -2,10 +2,8 @@
 // leaves every event up to its end.
 #include "platform/trace.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <openssl/evp.h>
 #include <vector>
 
@@ -16,35 +14,8 @@ namespace {
 
 FILE* TraceFile = nullptr;
 
-// Lines behind a refresh whose digest is still being computed. The queue is bounded, so a
-// run never holds more than a few thousand lines back.
-struct WaitingLine {
-    uint64_t Time;
-    std::string Text;
-    bool Later = false;
-    std::shared_future<std::string> Suffix;
-};
-std::deque<WaitingLine> Waiting;
-constexpr size_t MaxWaiting = 4096;
-
 void Write(uint64_t time, const std::string& text) {
     std::fprintf(TraceFile, "%llu %s\n", static_cast<unsigned long long>(time), text.c_str());
-}
-
-// Writes the waiting lines whose text is known, in order; with ALL, waits for every one.
-void Drain(bool all) {
-    while (!Waiting.empty()) {
-        WaitingLine& line = Waiting.front();
-        if (line.Later) {
-            bool ready = line.Suffix.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-            if (!ready && !all && Waiting.size() < MaxWaiting) {
-                return;
-            }
-            line.Text += line.Suffix.get();
-        }
-        Write(line.Time, line.Text);
-        Waiting.pop_front();
-    }
 }
 
 // The video memory of the last vram event and its digest: most events between two waits
@@ -80,7 +51,6 @@ bool TraceOpen(const std::string& path) {
 
 void TraceClose() {
     if (TraceFile) {
-        Drain(true);
         std::fclose(TraceFile);
         TraceFile = nullptr;
     }
@@ -91,23 +61,9 @@ bool TraceEnabled() {
 }
 
 void TraceEvent(const std::string& event) {
-    if (!TraceFile) {
-        return;
-    }
-    if (Waiting.empty()) {
+    if (TraceFile) {
         Write(HostMicros(), event);
-        return;
     }
-    Waiting.push_back({HostMicros(), event, false, {}});
-    Drain(false);
-}
-
-void TraceEventLater(const std::string& prefix, std::shared_future<std::string> suffix) {
-    if (!TraceFile) {
-        return;
-    }
-    Waiting.push_back({HostMicros(), prefix, true, std::move(suffix)});
-    Drain(false);
 }
 
 void TraceVram() {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <future>
 #include <string>
 
 // Called by the capture tool; starts writing the trace to PATH. Returns false when it cannot.
@@ -15,10 +14,6 @@ void TraceClose();
 bool TraceEnabled();
 // Called by the stand-ins; writes "T EVENT" with T = HostMicros().
 void TraceEvent(const std::string& event);
-// Called by the headless host for a refresh whose picture is still being digested: writes
-// "T " PREFIX and the text of SUFFIX once it is ready, T taken now. Events traced after it
-// wait behind it, so the trace keeps its order.
-void TraceEventLater(const std::string& prefix, std::shared_future<std::string> suffix);
 // Called before every wait, upload, key and mode event: "vram SHA256" of the 64 KiB linear
 // buffer followed by planes 0..3.
 void TraceVram();

@@ -1,17 +1,33 @@
 // The capture tool as users and scripts run it: its command line, its exit statuses, and
-// recordings that hold exactly what the trace says was shown.
+// recordings that hold exactly what the trace says was shown, at any size and frame rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <png.h>
 #include <sys/wait.h>
 
+#include "platform/headless/headless_recorder.h"
+#include "platform/host.h"
+#include "platform/monitor.h"
 #include "platform/trace.h"
+#include "platform/vga.h"
 #include "tests/support/fixture_block.h"
 #include "tests/support/headless_run.h"
 
 namespace {
+
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST(CaptureTool, BadCommandLinesExitWith64) {
     const std::vector<std::vector<std::string>> cases = {
@@ -29,23 +45,49 @@ TEST(CaptureTool, BadCommandLinesExitWith64) {
         {"--heap="},
         {"--trace", ""},
         {"--trace", "/nonexistent-dir/trace.txt"},
-        {"--wav", "/nonexistent-dir/music.wav"},
-        {"--frames", "/proc/no-frames-here"},
+        {"--frames", "f", "--size", "960"},
+        {"--frames", "f", "--size", "960x"},
+        {"--frames", "f", "--size", "x720"},
+        {"--frames", "f", "--size", "319x240"},
+        {"--frames", "f", "--size", "320x239"},
+        {"--frames", "f", "--size", "3842x2160"},
+        {"--frames", "f", "--size", "3840x2162"},
+        {"--frames", "f", "--size", "-960x720"},
+        {"--frames", "f", "--size", "960x720x3"},
+        {"--video", "v.mp4", "--size", "961x720"}, // a video's chroma needs even sizes
+        {"--size", "960x720"},                     // shapes nothing
+        {"--fps", "60"},
+        {"--video", "v.mp4", "--fps", "0"},
+        {"--video", "v.mp4", "--fps", "241"},
+        {"--video", "v.mp4", "--fps", "60/0"},
+        {"--video", "v.mp4", "--fps", "1/2"},
+        {"--video", "v.mp4", "--fps", "29.97"},
+        {"--video", "v.mp4", "--fps", "-30"},
+        {"--video", "v.mp4", "--fps="},
+        {"--video", "v.avi"},
+        {"--video", "video"},
     };
     for (const auto& args : cases) {
         std::string dir = MakeTempDir("badargs");
         CaptureResult run = RunCaptureTool(dir, args);
-        std::string shown = args[0] + (args.size() > 1 ? " " + args[1] : "");
+        std::string shown;
+        for (const std::string& a : args) {
+            shown += a + " ";
+        }
         EXPECT_EQ(run.Status, 64) << shown;
         EXPECT_FALSE(run.Stderr.empty()) << shown;
         EXPECT_TRUE(run.Stdout.empty()) << shown << ": the program ran";
+        EXPECT_FALSE(std::filesystem::exists(dir + "/f")) << shown;
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"capture.stderr", "capture.stdout"}))
+            << shown;
     }
 }
 
 TEST(CaptureTool, HelpListsTheOptions) {
     CaptureResult run = RunCaptureTool(MakeTempDir("help"), {"--help"});
     EXPECT_EQ(run.Status, 0);
-    for (const char* option : {"--keys", "--trace", "--frames", "--wav", "--video", "--heap"}) {
+    for (const char* option :
+         {"--keys", "--trace", "--frames", "--wav", "--video", "--size", "--fps", "--heap"}) {
         EXPECT_NE(run.Stdout.find(option), std::string::npos) << option;
     }
 }
@@ -106,10 +148,173 @@ std::vector<uint8_t> ReadPngRgb(const std::string& path, int& width, int& height
     return rgb;
 }
 
+std::string FrameName(uint64_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(n));
+    return name;
+}
+
+// A run drawn here, in mode 13h: the left half of the screen a fixed pattern, the right half
+// DAC entry 0, which refresh N shows in a colour of its own. Every refresh is one the test
+// asked for, and the picture it shows is kept.
+struct DrawnRun {
+    HeadlessRun Run;
+    std::vector<std::unique_ptr<Picture>> Shown; // refresh N shows Shown[N - 1]
+};
+
+void Colour(int n, uint8_t rgb[3]) {
+    rgb[0] = static_cast<uint8_t>(n % 64), rgb[1] = static_cast<uint8_t>(63 - n % 64);
+    rgb[2] = static_cast<uint8_t>((n * 5) % 64);
+}
+
+DrawnRun DrawRefreshes(int refreshes, const RecordingOptions& recording) {
+    DrawnRun drawn;
+    HeadlessOptions options;
+    options.EchoFd = -1;
+    options.Recording = recording;
+    auto show = [&] {
+        MonitorSettle();
+        drawn.Shown.push_back(std::make_unique<Picture>(MonitorPicture()));
+        HostAwaitRefresh();
+    };
+    drawn.Run = RunHeadless(
+        [&] {
+            BiosSetMode(0x13);
+            const uint8_t fixed[9] = {63, 0, 0, 0, 63, 0, 10, 20, 63};
+            BiosSetDacBlock(1, 3, fixed);
+            uint8_t* screen = LinearWindow(0, 63999);
+            for (int y = 0; y < 200; ++y) {
+                for (int x = 0; x < 320; ++x) {
+                    screen[y * 320 + x] = x < 160 ? static_cast<uint8_t>(1 + (x / 3 + y) % 3) : 0;
+                }
+            }
+            for (int n = 1; n <= refreshes; ++n) {
+                uint8_t rgb[3];
+                Colour(n, rgb);
+                BiosSetDacBlock(0, 1, rgb);
+                show();
+            }
+            EXPECT_EQ(HeadlessRefreshCount(), static_cast<uint64_t>(refreshes));
+            EXPECT_TRUE(HeadlessFinish());
+        },
+        "", options);
+    return drawn;
+}
+
+TEST(CaptureRecording, FramesAreTheDigestedScanOutScaledToTheSize) {
+    const std::vector<std::pair<int, int>> sizes = {
+        {960, 720}, {320, 240}, {1441, 1081}, {1000, 600}, {640, 640}};
+    for (auto [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        RecordingOptions recording;
+        recording.Width = width;
+        recording.Height = height;
+        recording.FramesDir = MakeTempDir("scaled");
+        DrawnRun drawn = DrawRefreshes(3, recording);
+        auto refreshes = drawn.Run.All("refresh");
+        ASSERT_EQ(refreshes.size(), 3u);
+        EXPECT_EQ(Names(recording.FramesDir),
+                  (std::vector<std::string>{FrameName(1), FrameName(2), FrameName(3)}));
+        std::vector<uint8_t> expected(static_cast<size_t>(width) * height * 3);
+        for (size_t i = 0; i < refreshes.size(); ++i) {
+            const Picture& shown = *drawn.Shown[i];
+            ASSERT_EQ(shown.Width, 320);
+            ASSERT_EQ(shown.Height, 400);
+            // The digest is of the scan-out at its own size, the PNG that picture scaled.
+            EXPECT_EQ(refreshes[i]->Fields[1], Sha256Hex(shown.Rgb, 320 * 400 * 3));
+            int w = 0, h = 0;
+            std::vector<uint8_t> png =
+                ReadPngRgb(recording.FramesDir + "/" + FrameName(i + 1), w, h);
+            ScaleFrame(shown, width, height, expected.data());
+            EXPECT_EQ(w, width);
+            EXPECT_EQ(h, height);
+            EXPECT_TRUE(png == expected) << FrameName(i + 1);
+        }
+    }
+}
+
+// The refresh whose colour the frame's right half shows.
+int RefreshShown(const std::vector<uint8_t>& rgb, int width, int height, int refreshes) {
+    const uint8_t* p = rgb.data() + (static_cast<size_t>(height / 2) * width + width * 3 / 4) * 3;
+    for (int n = 1; n <= refreshes; ++n) {
+        uint8_t c[3];
+        Colour(n, c);
+        if (p[0] == DacTo8(c[0]) && p[1] == DacTo8(c[1]) && p[2] == DacTo8(c[2])) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+TEST(CaptureRecording, FramesAtARateShowTheRefreshOnScreenAtTheirInstant) {
+    struct Case {
+        const char* Name;
+        FrameRate Rate;
+        std::vector<int> First; // the refreshes the first frames show
+    };
+    const Case cases[] = {
+        {"every refresh", RefreshRate, {1, 2, 3, 4, 5}},
+        // Frame k at k * 40 ms after the first refresh; refreshes come every 14.268 ms.
+        {"25", {25, 1}, {1, 3, 6, 9, 12}},
+        {"30", {30, 1}, {1, 3, 5, 8, 10}},
+        {"60", {60, 1}, {1, 2, 3, 4, 5, 6, 8}},
+        {"30000/1001", {30000, 1001}, {1, 3, 5, 8, 10}},
+        {"120: refreshes shown twice", {120, 1}, {1, 1, 2, 2, 3, 3, 4, 5, 5}},
+    };
+    constexpr int Refreshes = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecordingOptions recording;
+        recording.Width = 320;
+        recording.Height = 240;
+        recording.Rate = c.Rate;
+        recording.FramesDir = MakeTempDir("rate");
+        DrawRefreshes(Refreshes, recording);
+        // The frames up to the instant of refresh 41, which never comes.
+        std::vector<int> shown;
+        for (uint64_t k = 0;; ++k) {
+            if (k * c.Rate.Den * 125875 >= Refreshes * 1796 * c.Rate.Num) {
+                break;
+            }
+            int w = 0, h = 0;
+            std::vector<uint8_t> rgb =
+                ReadPngRgb(recording.FramesDir + "/" + FrameName(k + 1), w, h);
+            ASSERT_FALSE(rgb.empty()) << FrameName(k + 1);
+            shown.push_back(RefreshShown(rgb, w, h, Refreshes));
+            // The last refresh at or before the frame's instant.
+            int expected = 1;
+            while (expected < Refreshes &&
+                   static_cast<uint64_t>(expected) * 1796 * c.Rate.Num <= k * c.Rate.Den * 125875) {
+                ++expected;
+            }
+            EXPECT_EQ(shown.back(), expected) << FrameName(k + 1);
+        }
+        EXPECT_EQ(Names(recording.FramesDir).size(), shown.size());
+        ASSERT_GE(shown.size(), c.First.size());
+        EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + c.First.size()), c.First);
+    }
+}
+
+TEST(CaptureRecording, ASharedRecordingWritesItsOwnPiecesOnly) {
+    RecordingOptions recording;
+    recording.Width = 320;
+    recording.Height = 240;
+    recording.FramesDir = MakeTempDir("share");
+    recording.SegmentFrames = 3;
+    recording.Shares = 3;
+    recording.Share = 1;
+    DrawRefreshes(14, recording);
+    EXPECT_EQ(Names(recording.FramesDir),
+              (std::vector<std::string>{FrameName(4), FrameName(5), FrameName(6), FrameName(13),
+                                        FrameName(14)}));
+}
+
+// The tool on the fixture block as far as the first text page, at a small size.
 TEST(CaptureTool, FramesHoldWhatTheTraceDigests) {
-    std::string dir = MakeTempDir("frames");
-    CaptureResult run = RunCaptureTool(dir, {"--keys", "n", "--trace", "t.txt", "--frames", "f"});
-    ASSERT_EQ(run.Status, 2) << run.Stderr;
+    std::string dir = FixtureShowDir("frames", false);
+    CaptureResult run = RunCaptureTool(
+        dir, {"--keys", "n,esc", "--trace", "t.txt", "--frames", "f", "--size", "320x240"});
+    ASSERT_EQ(run.Status, 0) << run.Stderr;
     std::vector<std::string> digests;
     for (const TraceLine& e : ReadTraceFile(dir + "/t.txt")) {
         if (e.Name == "refresh") {
@@ -118,52 +323,173 @@ TEST(CaptureTool, FramesHoldWhatTheTraceDigests) {
             digests.push_back(e.Fields[1]);
         }
     }
-    ASSERT_FALSE(digests.empty());
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir + "/f")) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, digests.size());
+    ASSERT_GT(digests.size(), 100u);
+    std::vector<std::string> names = Names(dir + "/f"); // nothing half written is left
+    ASSERT_EQ(names.size(), digests.size());
+    // The frame is a function of the digested picture: refreshes with the same digest have
+    // the same PNG. (Scaled down, two pictures may give one frame.)
+    std::map<std::string, std::string> frameOf;
+    size_t changes = 0;
     for (size_t i = 0; i < digests.size(); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/f/%06zu.png", i + 1);
+        EXPECT_EQ(names[i], FrameName(i + 1));
         int width = 0, height = 0;
-        std::vector<uint8_t> rgb = ReadPngRgb(dir + name, width, height);
-        ASSERT_FALSE(rgb.empty()) << name;
-        EXPECT_EQ(width, 960);
-        EXPECT_EQ(height, 720);
-        EXPECT_EQ(Sha256Hex(rgb.data(), rgb.size()), digests[i]) << name;
+        std::vector<uint8_t> rgb = ReadPngRgb(dir + "/f/" + names[i], width, height);
+        ASSERT_EQ(rgb.size(), 320u * 240u * 3u) << names[i];
+        std::string frame = Sha256Hex(rgb.data(), rgb.size());
+        auto known = frameOf.emplace(digests[i], frame).first;
+        EXPECT_EQ(known->second, frame) << names[i];
+        changes += i > 0 && digests[i] != digests[i - 1];
+    }
+    EXPECT_GT(changes, 100u);
+}
+
+bool HaveFfprobe() {
+    return std::system("command -v ffprobe > /dev/null 2>&1") == 0;
+}
+
+// ffprobe's "key=value" lines for ENTRIES of FILE's streams (and format), in stream order.
+std::string Probe(const std::string& file, const std::string& entries) {
+    std::string out = file + ".probe";
+    std::string cmd = "ffprobe -v error -show_entries " + entries +
+                      " -of default=noprint_wrappers=1 '" + file + "' > '" + out + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::string text = ReadWholeFile(out);
+    std::remove(out.c_str());
+    return text;
+}
+
+double Field(const std::string& probe, const std::string& key, int which = 0) {
+    size_t at = 0;
+    for (int i = 0; i <= which; ++i) {
+        at = probe.find(key + "=", i ? at + 1 : 0);
+        if (at == std::string::npos) {
+            return -1;
+        }
+    }
+    return std::atof(probe.c_str() + at + key.size() + 1);
+}
+
+size_t Refreshes(const std::string& trace) {
+    size_t n = 0;
+    for (const TraceLine& e : ReadTraceFile(trace)) {
+        n += e.Name == "refresh";
+    }
+    return n;
+}
+
+// A short run (the dialogue, then no own file): every refresh and the last picture held for
+// a second, in each container with its usual codecs.
+TEST(CaptureTool, VideoIsEncodedForItsContainer) {
+    if (!HaveFfprobe()) {
+        GTEST_SKIP() << "no ffprobe";
+    }
+    struct Case {
+        const char* File;
+        const char* Codecs;
+        const char* Rate; // as the container keeps it: Matroska counts in milliseconds
+    };
+    const Case cases[] = {
+        {"show.mp4", "codec_name=h264\ncodec_name=aac\n", "r_frame_rate=125875/1796\n"},
+        {"show.mkv", "codec_name=h264\ncodec_name=aac\n", ""},
+        {"show.webm", "codec_name=vp9\ncodec_name=opus\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        std::string dir = MakeTempDir("video");
+        std::string traceDir = MakeTempDir("videotrace");
+        CaptureResult run =
+            RunCaptureTool(dir, {"--keys", "n", "--video", c.File, "--trace", traceDir + "/t.txt"});
+        ASSERT_EQ(run.Status, 2) << run.Stderr;
+        EXPECT_EQ(Names(dir),
+                  (std::vector<std::string>{"capture.stderr", "capture.stdout", c.File}));
+        std::string file = dir + "/" + c.File;
+        EXPECT_EQ(Probe(file, "stream=codec_name"), c.Codecs);
+        std::string video = Probe(file, "stream=width,height,pix_fmt");
+        EXPECT_EQ(video.substr(0, video.find("\n", video.find("pix_fmt")) + 1),
+                  "width=960\nheight=720\npix_fmt=yuv420p\n");
+        EXPECT_NE(Probe(file, "stream=r_frame_rate").find(c.Rate), std::string::npos);
+        std::string cmd = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                          "stream=nb_read_frames -of csv=p=0 '" +
+                          file + "' > '" + traceDir + "/frames.txt'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_EQ(ReadWholeFile(traceDir + "/frames.txt"),
+                  std::to_string(Refreshes(traceDir + "/t.txt") + 70) + "\n");
     }
 }
 
-TEST(CaptureTool, VideoIsEncodedAtTheRecordingSize) {
-    if (std::system("command -v ffprobe > /dev/null 2>&1") != 0) {
+// The whole show as a video site wants it.
+TEST(CaptureToolSlow, WholeShowAt1440x1080And60Fps) {
+    if (!HaveFfprobe()) {
         GTEST_SKIP() << "no ffprobe";
     }
-    std::string dir = MakeTempDir("video");
-    std::string traceDir = MakeTempDir("videotrace");
-    CaptureResult run = RunCaptureTool(
-        dir, {"--keys", "n", "--video", "show.mp4", "--trace", traceDir + "/trace.txt"});
-    ASSERT_EQ(run.Status, 2) << run.Stderr;
-    size_t refreshes = 0;
-    for (const TraceLine& e : ReadTraceFile(traceDir + "/trace.txt")) {
-        refreshes += e.Name == "refresh";
-    }
-    // Nothing but the video is left behind.
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"capture.stderr", "capture.stdout", "show.mp4"}));
-    std::string cmd = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                      "stream=width,height,nb_read_frames -of csv=p=0 '" +
-                      dir + "/show.mp4' > '" + traceDir + "/probe.txt'";
+    std::string dir = MakeTempDir("hdvideo");
+    std::string cmd =
+        "cp '" TOVRA_BUILD_DIR "/tovrainv.exe' '" TOVRA_BUILD_DIR "/tovra.mod' '" + dir + "/'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    // Every refresh, then the last picture held for a second.
-    EXPECT_EQ(ReadWholeFile(traceDir + "/probe.txt"),
-              "960,720," + std::to_string(refreshes + 70) + "\n");
+    CaptureResult run = RunCaptureTool(
+        dir, {"--video", "show.mp4", "--size", "1440x1080", "--fps", "60", "--trace", "t.txt"});
+    ASSERT_EQ(run.Status, 0) << run.Stderr;
+    std::string file = dir + "/show.mp4";
+    std::string probe = Probe(file, "stream=codec_name,profile,width,height,pix_fmt,r_frame_rate,"
+                                    "nb_frames,duration,sample_rate");
+    // The show's refreshes and the second of the closing line, at 60 a second.
+    size_t refreshes = Refreshes(dir + "/t.txt");
+    uint64_t frames = ((refreshes + 70) * 60 * 1796 + 125875 - 1) / 125875;
+    EXPECT_NE(probe.find("codec_name=h264\nprofile=High\nwidth=1440\nheight=1080\n"
+                         "pix_fmt=yuv420p\nr_frame_rate=60/1\n"),
+              std::string::npos)
+        << probe;
+    EXPECT_NE(probe.find("nb_frames=" + std::to_string(frames) + "\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("codec_name=aac\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("sample_rate=48000\n"), std::string::npos) << probe;
+    // Picture and sound both last the show: to the frame, and to one audio block.
+    double picture = Field(probe, "duration", 0), sound = Field(probe, "duration", 1);
+    EXPECT_NEAR(picture, frames / 60.0, 0.5 / 60);
+    EXPECT_NEAR(sound, picture, 0.025);
+    EXPECT_GT(picture, 29.0);
+    // The index comes first, so that players start at once.
+    std::string bytes = ReadWholeFile(file);
+    EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+}
+
+TEST(CaptureTool, RecordingsThatCannotBeWrittenExitWith74) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Args;
+        std::vector<std::string> Env;     // set for the run
+        std::vector<std::string> Wrapper; // runs the tool
+    };
+    const Case cases[] = {
+        {"unwritable music", {"--wav", "/nonexistent-dir/music.wav"}, {}, {}},
+        {"unwritable frames", {"--frames", "/proc/no-frames-here"}, {}, {}},
+        {"unwritable video", {"--video", "/nonexistent-dir/show.mp4"}, {}, {}},
+        {"video into /proc", {"--video", "/proc/show.mp4"}, {}, {}},
+        {"no ffmpeg", {"--video", "show.mp4"}, {"PATH=/nonexistent-dir"}, {}},
+        // Files may not grow past 256 KiB: a disk that fills up during the run.
+        {"full disk, video", {"--video", "show.mp4"}, {}, {"prlimit", "--fsize=262144", "--"}},
+        {"full disk, music",
+         {"--video", "show.mp4", "--wav", "music.wav"},
+         {},
+         {"prlimit", "--fsize=262144", "--"}},
+        {"full disk, frames", {"--frames", "f"}, {}, {"prlimit", "--fsize=16384", "--"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string dir = FixtureShowDir("unwritable", true);
+        std::vector<std::string> args = {"--keys", "y,5,space*5,esc"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        CaptureResult run = RunCaptureTool(dir, args, c.Env, c.Wrapper);
+        EXPECT_EQ(run.Status, 74) << run.Stderr;
+        EXPECT_NE(run.Stderr.find("tovrainv-capture: "), std::string::npos) << run.Stderr;
+        // Nothing that looks finished, nothing half done.
+        std::vector<std::string> names = Names(dir);
+        for (const char* left : {"show.mp4", "music.wav"}) {
+            EXPECT_EQ(std::count(names.begin(), names.end(), left), 0) << left;
+        }
+        for (const std::string& name : names) {
+            EXPECT_NE(name[0], '.') << name;
+        }
+    }
 }
 
 } // namespace

@@ -181,10 +181,9 @@ TEST_F(MonitorTest, TextCellsArePacedAndTheCursorIsNot) {
     }
 }
 
+// The refresh digest: the scan-out at its own size.
 std::string DigestOf(const Picture& picture) {
-    std::vector<uint8_t> frame(static_cast<size_t>(RecordingWidth) * RecordingHeight * 3);
-    ScaleFrame(picture, RecordingWidth, RecordingHeight, frame.data());
-    return Sha256Hex(frame.data(), frame.size());
+    return Sha256Hex(picture.Rgb, static_cast<size_t>(picture.Width) * picture.Height * 3);
 }
 
 struct BeforeCase {

@@ -57,11 +57,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 uint32_t ImageSize() {
-    struct stat st {};
-    if (stat(TOVRA_BUILD_DIR "/tovrainv.exe", &st) != 0) {
-        return 0;
-    }
-    return static_cast<uint32_t>(st.st_size - 133854);
+    return BuiltImageSize();
 }
 
 CaptureRun Capture(const std::string& dir, const std::string& keys, const std::string& extra = "") {
@@ -90,14 +86,7 @@ CaptureRun Capture(const std::string& dir, const std::string& keys, const std::s
 }
 
 std::string FixtureDir(const std::string& tag, bool withModule) {
-    static const FixtureBlock block = MakeFixtureBlock();
-    std::string dir = MakeTempDir(tag);
-    WriteOwnFile(dir, ImageSize(), block.Bytes);
-    if (withModule) {
-        std::string cmd = "cp '" TOVRA_BUILD_DIR "/tovra.mod' '" + dir + "/'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
-    return dir;
+    return FixtureShowDir(tag, withModule);
 }
 
 const std::string Title = "Party Invitation by Brastel.";
@@ -337,8 +326,9 @@ namespace {
 // The real block and module: the whole show with the default keys. Its trace is pinned, so
 // any change in what the show does, or in the content it shows, is seen here first. When a
 // change is meant, look at the frames (tovrainv-capture --frames) and pin the new digest.
+// (Its refresh digests are of the monitor's scan-out at its own size.)
 constexpr const char* PinnedShowTrace =
-    "49b74a551ff625edd4c7a09ac54b95343cb2f1700b0d4871382326f98fba4f43";
+    "023c6df6b3207182f47ceb953f38bdc27dc8a49c0167af9934f07b90af46a4c4";
 
 TEST_F(Replay, RealShowTraceIsPinned) {
     std::string dir = MakeTempDir("real");

@@ -1,18 +1,19 @@
 // tovrainv-capture: the program on the headless host, with the keys, the trace and the
 // recordings named on the command line. Exit status: the program's own, 3 when the key
 // script runs out, 64 for a bad command line, 74 when a recording could not be written.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "main/globals.h"
+#include "platform/headless/capture_recording.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_host.h"
-#include "platform/monitor.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
-#include "platform/vga.h"
 
 namespace {
 
@@ -22,34 +23,80 @@ const char* const DefaultKeys = "y,5,space*5,esc";
 
 const char* const Usage =
     "usage: tovrainv-capture [--keys SPEC] [--trace FILE] [--frames DIR] [--wav FILE]\n"
-    "                        [--video FILE] [--heap BYTES]\n"
+    "                        [--video FILE] [--size WxH] [--fps N] [--heap BYTES]\n"
     "Runs the invitation headless in the current directory (which holds tovrainv.exe and,\n"
-    "for music, tovra.mod). SPEC: comma-separated keys, e.g. \"y,5,space*5,esc\" (default).\n";
+    "for music, tovra.mod). SPEC: comma-separated keys, e.g. \"y,5,space*5,esc\" (default).\n"
+    "--size (default 960x720, from 320x240 to 3840x2160) and --fps (default: every refresh,\n"
+    "about 70.086 a second) shape --frames and --video; --video writes .mp4, .mov, .m4v or\n"
+    ".mkv (H.264 and AAC) or .webm (VP9 and Opus).\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tovrainv-capture: %s (--help lists the options)\n", message.c_str());
     return BadUsage;
 }
 
-bool ParseBytes(const std::string& text, uint32_t& bytes) {
-    if (text.empty() || text.size() > 10 ||
+bool ParseNumber(const std::string& text, uint64_t& value, size_t digits = 10) {
+    if (text.empty() || text.size() > digits ||
         text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
-    unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-    if (value < 8 || value > (1ull << 30)) {
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return true;
+}
+
+bool ParseBytes(const std::string& text, uint32_t& bytes) {
+    uint64_t value = 0;
+    if (!ParseNumber(text, value) || value < 8 || value > (1ull << 30)) {
         return false;
     }
     bytes = static_cast<uint32_t>(value);
     return true;
 }
 
+// WxH within 320x240 .. 3840x2160.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find('x');
+    uint64_t w = 0, h = 0;
+    if (x == std::string::npos || !ParseNumber(text.substr(0, x), w, 5) ||
+        !ParseNumber(text.substr(x + 1), h, 5) || w < 320 || w > 3840 || h < 240 || h > 2160) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+// N or N/M frames a second, from 1 to 240.
+bool ParseRate(const std::string& text, FrameRate& rate) {
+    size_t slash = text.find('/');
+    uint64_t num = 0, den = 1;
+    if (!ParseNumber(text.substr(0, slash), num, 7) ||
+        (slash != std::string::npos && !ParseNumber(text.substr(slash + 1), den, 7)) || den == 0 ||
+        num < den || num > 240 * den) {
+        return false;
+    }
+    rate = {num, den};
+    return true;
+}
+
+// A file written under a temporary name beside it, renamed into place when complete.
+std::string PartName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return dir + "." + name + "." + std::to_string(::getpid()) + ".part";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN); // a dead encoder shows as a failed write, not a killed run
-    std::string keys = DefaultKeys, trace, frames, wav, video;
+    std::signal(SIGXFSZ, SIG_IGN); // a file size limit shows as a failed write too
+    std::string keys = DefaultKeys, trace, frames, wav, video, size, fps;
+    bool haveSize = false, haveFps = false;
     uint32_t heap = HeapDefaultArena;
+    const std::string names[] = {"--keys",  "--trace", "--frames", "--wav",
+                                 "--video", "--heap",  "--size",   "--fps"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -59,8 +106,7 @@ int main(int argc, char** argv) {
         std::string value;
         size_t equals = arg.find('=');
         std::string name = arg.substr(0, equals);
-        if (name != "--keys" && name != "--trace" && name != "--frames" && name != "--wav" &&
-            name != "--video" && name != "--heap") {
+        if (std::find(std::begin(names), std::end(names), name) == std::end(names)) {
             return Fail("unknown option " + arg);
         }
         if (equals != std::string::npos) {
@@ -77,6 +123,12 @@ int main(int argc, char** argv) {
                 return Fail("--heap takes a number of bytes from 8 to 1073741824, not \"" + value +
                             "\"");
             }
+        } else if (name == "--size") {
+            size = value;
+            haveSize = true;
+        } else if (name == "--fps") {
+            fps = value;
+            haveFps = true;
         } else if (value.empty()) {
             return Fail(name + " needs a file name");
         } else if (name == "--trace") {
@@ -90,30 +142,54 @@ int main(int argc, char** argv) {
         }
     }
 
+    CaptureRecordingRequest request;
+    request.FramesDir = frames;
+    request.VideoPath = video;
+    if (haveSize && !ParseSize(size, request.Width, request.Height)) {
+        return Fail("--size takes WIDTHxHEIGHT from 320x240 to 3840x2160, not \"" + size + "\"");
+    }
+    if (!video.empty() && (request.Width % 2 || request.Height % 2)) {
+        return Fail("--size for a video takes an even width and height, not \"" + size + "\"");
+    }
+    if (haveFps && !ParseRate(fps, request.Rate)) {
+        return Fail("--fps takes a frame rate from 1 to 240 (60, or a fraction such as "
+                    "30000/1001), not \"" +
+                    fps + "\"");
+    }
+    if ((haveSize || haveFps) && frames.empty() && video.empty()) {
+        return Fail("--size and --fps shape --frames and --video; give one of them");
+    }
     HeadlessOptions options;
     std::string error;
     if (!ParseKeyScript(keys, options.Keys, error)) {
         return Fail("--keys: " + error);
     }
-    options.FramesDir = frames;
-    options.VideoPath = video;
-    // The video needs the music as a file even when no --wav was asked for.
-    std::string wavPath = wav;
-    if (!video.empty() && wavPath.empty()) {
-        wavPath = video + ".music.wav";
-    }
-    options.VideoAudio = wavPath;
 
-    if (!trace.empty() && !TraceOpen(trace)) {
-        return Fail("cannot write the trace " + trace);
+    CaptureRecording recording;
+    if (!frames.empty() || !video.empty()) {
+        CaptureCatchInterrupts();
+        if (int status = recording.Start(request, options)) {
+            return status;
+        }
     }
-    if (!wavPath.empty() && !HeadlessAudioSetWav(wavPath)) {
-        TraceClose();
-        return Fail("cannot write the music " + wavPath);
+    bool worker = recording.IsWorker();
+    // The trace and the music are the tool's own run's; the workers only record pictures.
+    std::string wavPart = wav.empty() ? "" : PartName(wav);
+    std::string music = wav.empty() ? recording.MusicPath() : wavPart;
+    if (!worker) {
+        if (!trace.empty() && !TraceOpen(trace)) {
+            return Fail("cannot write the trace " + trace);
+        }
+        if (!music.empty() && !HeadlessAudioSetWav(music)) {
+            TraceClose();
+            std::fprintf(stderr, "tovrainv-capture: cannot write the music %s\n",
+                         (wav.empty() ? video : wav).c_str());
+            return RecordingFailed;
+        }
     }
     if (!HeadlessPowerOn(options)) {
         TraceClose();
-        return BadUsage;
+        return RecordingFailed;
     }
     HeapSetArena(heap);
 
@@ -128,8 +204,19 @@ int main(int argc, char** argv) {
     TraceClose();
     bool recorded = HeadlessAudioFinish();
     recorded = HeadlessFinish() && recorded;
-    if (wav.empty() && !wavPath.empty()) {
-        std::remove(wavPath.c_str());
+    if (worker) {
+        recording.EndWorker(recorded, HeadlessRefreshCount());
+    }
+    if (!frames.empty() || !video.empty()) {
+        recorded =
+            recording.Finish(HeadlessRefreshCount(), music, HeadlessAudioWavStart(), recorded);
+    }
+    if (!wav.empty()) {
+        if (recorded && std::rename(wavPart.c_str(), wav.c_str()) != 0) {
+            std::fprintf(stderr, "tovrainv-capture: cannot write the music %s\n", wav.c_str());
+            recorded = false;
+        }
+        std::remove(wavPart.c_str());
     }
     return recorded ? status : RecordingFailed;
 }

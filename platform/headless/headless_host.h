@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_recorder.h"
+
 struct HeadlessOptions {
     std::vector<uint16_t> Keys; // BIOS codes (scan << 8 | character), in reading order
     bool FrameDigests = false;  // digest every refreshed picture even without a trace
-    std::string FramesDir;      // PNG of every refresh as DIR/000001.png, ... ("" = none)
-    std::string VideoPath;      // video of the pictures, encoded by ffmpeg ("" = none)
-    std::string VideoAudio;     // WAV muxed into the video when the run ends ("" = none)
+    RecordingOptions Recording; // PNG frames and video pieces (none by default)
     int EchoFd = 1;             // where console lines are echoed; -1 drops them
+    // A run that repeats another one (to share its recording) echoes nothing: each console
+    // line has the result the first run's line had, read from here as an int.
+    int EchoResultsIn = -1;
+    std::vector<int> EchoResultsOut; // where each line's result goes for the repeating runs
 };
 
 // Called by the tool and the tests before a run; clock and refresh count to 0, keys and
@@ -24,9 +28,8 @@ bool HeadlessReset(const HeadlessOptions& options = {});
 // text mode, the monitor, the run time) and then HeadlessReset(OPTIONS), whose result it
 // returns.
 bool HeadlessPowerOn(const HeadlessOptions& options = {});
-// Called by the tool at the end of a run, after HeadlessAudioFinish; finishes the recordings
-// (the video takes the finished WAV). Returns false (with a message on stderr) when one of
-// them could not be written.
+// Called by the tool and the tests at the end of a run, after HeadlessAudioFinish; finishes
+// the recordings. Returns false (with a message) when one of them could not be written.
 bool HeadlessFinish();
 
 // Reads a key script: comma-separated tokens, a printable character for itself or a key
@@ -45,6 +48,6 @@ constexpr uint64_t RefreshTickMicros(uint64_t n) {
 }
 // The refreshes so far (the frame number of the last one).
 uint64_t HeadlessRefreshCount();
-// The sha256 of the last refreshed picture at 960x720 RGB, as the trace and the PNGs have it;
-// "" until a refresh computed one (with a trace, frames, video or FrameDigests).
+// The sha256 of the last refreshed picture, the monitor's scan-out at its own size (RGB), as
+// the trace has it; "" until a refresh computed one (with a trace or FrameDigests).
 std::string HeadlessFrameDigest();

@@ -1,29 +1,61 @@
-// The capture tool's video: raw RGB frames piped into ffmpeg (started with an argument
-// vector, no shell), the music muxed in when the run ends.
+// The capture tool's video: raw YUV frames piped into ffmpeg (started with an argument
+// vector, no shell) a few seconds at a time, each piece encoded on its own, and the pieces
+// joined with the music into the finished file when the run ends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
-class HeadlessVideo {
+// A frame rate as a fraction: NUM / DEN frames a second.
+struct FrameRate {
+    uint64_t Num, Den;
+};
+// The VGA's refresh: 25.175 MHz / (800 x 449) = 125875 / 1796.
+constexpr FrameRate RefreshRate{125875, 1796};
+
+// The codecs a video file's name asks for: H.264 and AAC in .mp4, .mov and .mkv, VP9 and
+// Opus in .webm.
+enum class VideoCodec { H264, Vp9 };
+struct VideoFormat {
+    VideoCodec Codec;
+    bool FastStart; // the index at the front, so that a player starts before the download ends
+};
+// Called by the capture tool; false when PATH's extension is none of the above.
+bool VideoFormatFor(const std::string& path, VideoFormat& format);
+// Called by the capture tool; true when an ffmpeg can be found on the PATH.
+bool FfmpegFound();
+
+// One piece of the video: WIDTH x HEIGHT YUV 4:2:0 frames at RATE into PATH (NUT, which keeps
+// every time stamp exact), the first one a key frame.
+class SegmentEncoder {
   public:
-    ~HeadlessVideo() { Abandon(); }
-    // Starts the encoder for WIDTH x HEIGHT frames at the VGA's refresh rate. Returns false
-    // (with a message on stderr) when ffmpeg cannot be started.
-    bool Start(const std::string& path, int width, int height);
+    ~SegmentEncoder() { Abandon(); }
+    // Starts ffmpeg; its messages go to ERROR_FD. Returns false when it cannot be started.
+    bool Start(const std::string& path, const VideoFormat& format, int width, int height,
+               FrameRate rate, int errorFd);
     bool Running() const { return Pipe >= 0; }
-    // Hands one frame of WIDTH x HEIGHT x 3 bytes to the encoder.
-    bool Write(const uint8_t* rgb, size_t size);
-    // Ends the pictures and writes PATH, with the WAV file AUDIO laid in from AUDIO_START
-    // microseconds on (when AUDIO names a WAV that holds samples). Returns false on failure.
-    bool Finish(const std::string& audio, uint64_t audioStart = 0);
+    // Hands one frame to the encoder; false when it stopped taking them.
+    bool Write(const uint8_t* yuv, size_t size);
+    // Ends the frames; ffmpeg goes on to finish the piece.
+    void EndInput();
+    // Ends the piece; true when ffmpeg wrote it in full.
+    bool Finish();
     // Stops the encoder and removes what it wrote.
     void Abandon();
 
   private:
-    std::string Path, Part;
+    std::string Path;
     int Pipe = -1;
     pid_t Encoder = -1;
 };
+
+// The finished video: the pieces SEGMENTS (FRAMES[i] frames each) at RATE, and the music from
+// the WAV file AUDIO laid in AUDIO_OFFSET microseconds after the first frame (negative: the
+// music began before it), silence where it does not sound, so that sound and picture last
+// equally long; written to OUTPUT. Returns false (ffmpeg's messages on ERROR_FD) on failure.
+bool AssembleVideo(const std::vector<std::string>& segments, const std::vector<uint64_t>& frames,
+                   FrameRate rate, const VideoFormat& format, const std::string& audio,
+                   int64_t audioOffset, const std::string& output, int errorFd);

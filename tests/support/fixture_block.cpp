@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,4 +121,23 @@ std::string MakeTempDir(const std::string& tag) {
         throw std::runtime_error("cannot make a temporary directory");
     }
     return pattern;
+}
+
+uint32_t BuiltImageSize() {
+    struct stat st {};
+    if (stat(TOVRA_BUILD_DIR "/tovrainv.exe", &st) != 0) {
+        return 0;
+    }
+    return static_cast<uint32_t>(st.st_size - 133854);
+}
+
+std::string FixtureShowDir(const std::string& tag, bool withModule) {
+    static const FixtureBlock block = MakeFixtureBlock();
+    std::string dir = MakeTempDir(tag);
+    WriteOwnFile(dir, BuiltImageSize(), block.Bytes);
+    if (withModule) {
+        std::string cmd = "cp '" TOVRA_BUILD_DIR "/tovra.mod' '" + dir + "/'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    return dir;
 }

@@ -27,3 +27,9 @@ void WriteOwnFile(const std::string& dir, uint32_t imageSize, const std::vector<
                   long keep = -1);
 // A fresh, empty temporary directory.
 std::string MakeTempDir(const std::string& tag);
+// The size of the built program image (build/tovrainv.exe without its block), 0 when it is
+// not built.
+uint32_t BuiltImageSize();
+// A fresh directory with an own file of the built image's size holding the fixture block,
+// and (WITH_MODULE) the built tovra.mod.
+std::string FixtureShowDir(const std::string& tag, bool withModule);

@@ -2,6 +2,7 @@
 
 #include "platform/headless/headless_audio.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -123,15 +124,33 @@ ScopedDirectory::~ScopedDirectory() {
     }
 }
 
-CaptureResult RunCaptureTool(const std::string& dir, const std::vector<std::string>& args) {
+CaptureResult RunCaptureTool(const std::string& dir, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env,
+                             const std::vector<std::string>& wrapper) {
     std::string out = dir + "/capture.stdout", err = dir + "/capture.stderr";
-    std::vector<std::string> copy = args;
-    std::string program = TOVRA_CAPTURE;
-    std::vector<char*> argv = {program.data()};
+    std::vector<std::string> copy = wrapper;
+    copy.push_back(TOVRA_CAPTURE);
+    copy.insert(copy.end(), args.begin(), args.end());
+    std::vector<char*> argv;
     for (std::string& a : copy) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> variables = env;
+    for (char** e = environ; *e; ++e) {
+        std::string name = std::string(*e).substr(0, std::string(*e).find('='));
+        bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& v) {
+            return v.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (!replaced) {
+            variables.push_back(*e);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables) {
+        envp.push_back(v.data());
+    }
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -140,7 +159,7 @@ CaptureResult RunCaptureTool(const std::string& dir, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     CaptureResult result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
             result.Status = WEXITSTATUS(status);

@@ -52,12 +52,16 @@ class ScopedDirectory {
 };
 
 // Runs the capture tool in DIR with ARGS (each one argument, no shell), standard output and
-// error into files; returns its exit status (-1 when it did not exit normally).
+// error into files, with the variables ENV ("NAME=value") set, through the program WRAPPER
+// when one is given (e.g. prlimit and its options); returns its exit status (-1 when it did
+// not exit normally).
 struct CaptureResult {
     int Status = -1;
     std::string Stdout, Stderr;
 };
-CaptureResult RunCaptureTool(const std::string& dir, const std::vector<std::string>& args);
+CaptureResult RunCaptureTool(const std::string& dir, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env = {},
+                             const std::vector<std::string>& wrapper = {});
 
 // The whole content of a file ("" when it cannot be read).
 std::string ReadWholeFile(const std::string& path);
