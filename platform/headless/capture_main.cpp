@@ -1,6 +1,7 @@
 // tovrainv-capture: the program on the headless host, with the keys, the trace and the
 // recordings named on the command line. Exit status: the program's own, 3 when the key
-// script runs out, 64 for a bad command line, 74 when a recording could not be written.
+// script runs out, 64 for a bad command line, 74 when a recording could not be written,
+// 130 when a recording was interrupted.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
         if (!trace.empty() && !TraceOpen(trace)) {
             return Fail("cannot write the trace " + trace);
         }
-        if (!music.empty() && !HeadlessAudioSetWav(music)) {
+        if (!music.empty() && !HeadlessAudioSetWav(music, wav.empty() ? video : wav)) {
             TraceClose();
             std::fprintf(stderr, "tovrainv-capture: cannot write the music %s\n",
                          (wav.empty() ? video : wav).c_str());
@@ -217,6 +218,9 @@ int main(int argc, char** argv) {
             recorded = false;
         }
         std::remove(wavPart.c_str());
+    }
+    if (CaptureInterrupted()) {
+        return 128 + SIGINT;
     }
     return recorded ? status : RecordingFailed;
 }

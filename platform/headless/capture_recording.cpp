@@ -87,6 +87,7 @@ std::string CaptureRecording::MusicPath() const {
 
 int CaptureRecording::Start(const CaptureRecordingRequest& request, HeadlessOptions& options) {
     Request = request;
+    Started = std::chrono::steady_clock::now();
     if (!request.VideoPath.empty()) {
         if (!VideoFormatFor(request.VideoPath, Format)) {
             Say("--video takes a .mp4, .mov, .m4v, .mkv or .webm file, not " + request.VideoPath);
@@ -198,7 +199,6 @@ void CaptureRecording::EndWorker(bool recorded, uint64_t refreshes) {
 
 bool CaptureRecording::WaitForWorkers(uint64_t frames) {
     bool progress = ::isatty(2) != 0;
-    auto start = std::chrono::steady_clock::now();
     double length = static_cast<double>(frames) * Request.Rate.Den / Request.Rate.Num;
     std::vector<int> statuses(Pids.size(), -1);
     size_t running = Pids.size();
@@ -217,7 +217,7 @@ bool CaptureRecording::WaitForWorkers(uint64_t frames) {
             }
             double shown = static_cast<double>(written) * Request.Rate.Den / Request.Rate.Num;
             double wall =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
             std::fprintf(stderr, "\rtovrainv-capture: %llu frames, %s of %s, %.1fx real time\033[K",
                          static_cast<unsigned long long>(written), Seconds(shown).c_str(),
                          Seconds(length).c_str(), wall > 0 ? shown / wall : 0.0);

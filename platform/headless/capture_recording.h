@@ -5,6 +5,7 @@
 // that becomes the target's only when everything was written.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -51,6 +52,7 @@ class CaptureRecording {
     std::vector<int> ResultPipes;
     struct Shared* Board = nullptr;
     uint64_t SegmentFrames = 0;
+    std::chrono::steady_clock::time_point Started;
 };
 
 // Called by the tool's signal handler: true once SIGINT or SIGTERM came.

@@ -127,14 +127,14 @@ void HeadlessAudioCatchUp() {
     }
 }
 
-bool HeadlessAudioSetWav(const std::string& path) {
+bool HeadlessAudioSetWav(const std::string& path, const std::string& shown) {
     FinishWav();
     Recording = Wav{};
     Recording.File = std::fopen(path.c_str(), "wb");
     if (!Recording.File) {
         return false;
     }
-    Recording.Path = path;
+    Recording.Path = shown.empty() ? path : shown;
     uint8_t header[WavHeaderBytes];
     WavHeader(header, SilentWavRate, 0);
     if (std::fwrite(header, 1, sizeof header, Recording.File) != sizeof header) {
