@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include "platform/headless/headless_recorder.h"
+#include "platform/headless/video_yuv.h"
 #include "platform/host.h"
 #include "platform/monitor.h"
 #include "platform/trace.h"
@@ -307,6 +308,35 @@ TEST(CaptureRecording, ASharedRecordingWritesItsOwnPiecesOnly) {
     EXPECT_EQ(Names(recording.FramesDir),
               (std::vector<std::string>{FrameName(4), FrameName(5), FrameName(6), FrameName(13),
                                         FrameName(14)}));
+}
+
+// Every player turns the video's YUV back into these colours: BT.709, limited range.
+TEST(VideoYuv, ColoursAreBt709InTheLimitedRange) {
+    struct Case {
+        const char* Name;
+        uint8_t Rgb[3];
+        uint8_t Y, U, V;
+    };
+    const Case cases[] = {
+        {"black", {0, 0, 0}, 16, 128, 128},  {"white", {255, 255, 255}, 235, 128, 128},
+        {"red", {255, 0, 0}, 63, 102, 240},  {"green", {0, 255, 0}, 173, 42, 26},
+        {"blue", {0, 0, 255}, 32, 240, 118}, {"grey", {128, 128, 128}, 126, 128, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> rgb(2 * 2 * 3), yuv(Yuv420Bytes(2, 2));
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            rgb[i] = c.Rgb[i % 3];
+        }
+        RgbToYuv420(rgb.data(), 2, 2, yuv.data());
+        EXPECT_EQ(yuv, (std::vector<uint8_t>{c.Y, c.Y, c.Y, c.Y, c.U, c.V}));
+    }
+    // Chroma is the mean of its four pixels; luma stays per pixel. Red and blue on the top
+    // row, black below: U = 128 + (-25.7 + 112) / 4, V = 128 + (112 - 10.3) / 4.
+    const std::vector<uint8_t> block = {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> yuv(Yuv420Bytes(2, 2));
+    RgbToYuv420(block.data(), 2, 2, yuv.data());
+    EXPECT_EQ(yuv, (std::vector<uint8_t>{63, 32, 16, 16, 150, 153}));
 }
 
 // The tool on the fixture block as far as the first text page, at a small size.

@@ -37,11 +37,13 @@ void RgbToYuv420(const uint8_t* rgb, int width, int height, uint8_t* yuv) {
             y0[x + 1] = Luma(b);
             y1[x] = Luma(c);
             y1[x + 1] = Luma(d);
-            // Sums of four: the mean's weights are a quarter of the 16.16 factors.
+            // Sums of four: the mean is the sum shifted two bits further, rounded there.
             int32_t r = a[0] + b[0] + c[0] + d[0], g = a[1] + b[1] + c[1] + d[1],
                     bl = a[2] + b[2] + c[2] + d[2];
-            *u++ = static_cast<uint8_t>((UR * r + UG * g + UB * bl + (512 << 16) + 2 * Half) >> 18);
-            *v++ = static_cast<uint8_t>((VR * r + VG * g + VB * bl + (512 << 16) + 2 * Half) >> 18);
+            *u++ =
+                static_cast<uint8_t>((UR * r + UG * g + UB * bl + (512 << 16) + (1 << 17)) >> 18);
+            *v++ =
+                static_cast<uint8_t>((VR * r + VG * g + VB * bl + (512 << 16) + (1 << 17)) >> 18);
         }
     }
 }
