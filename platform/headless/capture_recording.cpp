@@ -201,13 +201,22 @@ bool CaptureRecording::WaitForWorkers(uint64_t frames) {
     bool progress = ::isatty(2) != 0;
     double length = static_cast<double>(frames) * Request.Rate.Den / Request.Rate.Num;
     std::vector<int> statuses(Pids.size(), -1);
-    size_t running = Pids.size();
+    size_t running = Pids.size(), failed = Pids.size();
     while (running > 0 && !Interrupted) {
         for (size_t i = 0; i < Pids.size(); ++i) {
             int status = 0;
             if (statuses[i] < 0 && ::waitpid(Pids[i], &status, WNOHANG) == Pids[i]) {
                 statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
                 --running;
+                if (statuses[i] != 0 && failed == Pids.size()) {
+                    failed = i;
+                    // The recording is lost already: the others need not finish their share.
+                    for (size_t j = 0; j < Pids.size(); ++j) {
+                        if (statuses[j] < 0) {
+                            ::kill(Pids[j], SIGTERM);
+                        }
+                    }
+                }
             }
         }
         if (progress) {
@@ -234,25 +243,22 @@ bool CaptureRecording::WaitForWorkers(uint64_t frames) {
         return false;
     }
     Pids.clear();
-    for (size_t i = 0; i < statuses.size(); ++i) {
-        if (statuses[i] != 0) {
-            // The first failing worker's messages tell what went wrong.
-            std::string log = WorkerLog(TempDir, static_cast<int>(i));
-            FILE* file = std::fopen(log.c_str(), "r");
-            char line[1024];
-            bool said = false;
-            while (file && std::fgets(line, sizeof line, file)) {
-                std::fputs(line, stderr);
-                said = true;
-            }
-            if (file) {
-                std::fclose(file);
-            }
-            if (!said) {
-                Say("a recording worker stopped");
-            }
-            return false;
+    if (failed < statuses.size()) {
+        // The first failing worker's messages tell what went wrong.
+        FILE* file = std::fopen(WorkerLog(TempDir, static_cast<int>(failed)).c_str(), "r");
+        char line[1024];
+        bool said = false;
+        while (file && std::fgets(line, sizeof line, file)) {
+            std::fputs(line, stderr);
+            said = true;
         }
+        if (file) {
+            std::fclose(file);
+        }
+        if (!said) {
+            Say("a recording worker stopped");
+        }
+        return false;
     }
     return true;
 }
@@ -282,10 +288,12 @@ bool CaptureRecording::Finish(uint64_t refreshes, const std::string& audio, uint
         std::string finished = TempDir + "/video" + Extension(Request.VideoPath);
         int64_t offset =
             static_cast<int64_t>(audioStart) - static_cast<int64_t>(RefreshTickMicros(1));
-        ok = AssembleVideo(segments, counts, Request.Rate, Format, audio, offset, finished, 2) &&
-             std::rename(finished.c_str(), Request.VideoPath.c_str()) == 0;
+        ok = AssembleVideo(segments, counts, Request.Rate, Format, audio, offset, finished, 2);
         if (!ok) {
             Say("ffmpeg could not write " + Request.VideoPath);
+        } else if (std::rename(finished.c_str(), Request.VideoPath.c_str()) != 0) {
+            Say("cannot write " + Request.VideoPath + ": " + std::strerror(errno));
+            ok = false;
         }
     }
     if (Interrupted) {
