@@ -26,12 +26,13 @@ struct RecordingOptions {
 // Refreshes the video holds the last picture for at its end: about a second.
 constexpr uint64_t HoldRefreshes = 70;
 
-// The output frames at RATE that show refreshes 1 .. N: frame K shows the refresh
-// 1 + floor(K * RefreshRate / RATE), so this is ceil(N * RATE / RefreshRate).
+// Called by the recorder and the tool; the output frames at RATE that show refreshes 1 .. N:
+// frame K shows the refresh 1 + floor(K * RefreshRate / RATE), so this is
+// ceil(N * RATE / RefreshRate).
 uint64_t FramesUpTo(uint64_t refreshes, FrameRate rate);
-// The frames a piece of the video holds under OPTIONS.
+// Called by the recorder and the tool; the frames a piece of the video holds under OPTIONS.
 uint64_t SegmentLength(const RecordingOptions& options);
-// DIR/seg-NNNNNN.nut, the file of piece J.
+// Called by the recorder and the tool; DIR/seg-NNNNNN.nut, the file of piece J.
 std::string SegmentPath(const std::string& dir, uint64_t j);
 
 // Called by the headless host before a run; false (with a message) when nothing can be

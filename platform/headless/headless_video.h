@@ -52,10 +52,11 @@ class SegmentEncoder {
     pid_t Encoder = -1;
 };
 
-// The finished video: the pieces SEGMENTS (FRAMES[i] frames each) at RATE, and the music from
-// the WAV file AUDIO laid in AUDIO_OFFSET microseconds after the first frame (negative: the
-// music began before it), silence where it does not sound, so that sound and picture last
-// equally long; written to OUTPUT. Returns false (ffmpeg's messages on ERROR_FD) on failure.
+// Called by the tool at the end of a run; the finished video: the pieces SEGMENTS (FRAMES[i] frames
+// each) at RATE, and the music from the WAV file AUDIO laid in AUDIO_OFFSET microseconds after the
+// first frame (negative: the music began before it), silence where it does not sound, so that sound
+// and picture last equally long; written to OUTPUT. Returns false (ffmpeg's messages on ERROR_FD)
+// on failure.
 bool AssembleVideo(const std::vector<std::string>& segments, const std::vector<uint64_t>& frames,
                    FrameRate rate, const VideoFormat& format, const std::string& audio,
                    int64_t audioOffset, const std::string& output, int errorFd);
