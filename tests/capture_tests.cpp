@@ -430,6 +430,7 @@ TEST(CaptureTool, VideoIsEncodedForItsContainer) {
         CaptureResult run =
             RunCaptureTool(dir, {"--keys", "n", "--video", c.File, "--trace", traceDir + "/t.txt"});
         ASSERT_EQ(run.Status, 2) << run.Stderr;
+        EXPECT_EQ(run.Stderr.find("frames"), std::string::npos) << "progress off a terminal";
         EXPECT_EQ(Names(dir),
                   (std::vector<std::string>{"capture.stderr", "capture.stdout", c.File}));
         std::string file = dir + "/" + c.File;
@@ -445,6 +446,23 @@ TEST(CaptureTool, VideoIsEncodedForItsContainer) {
         EXPECT_EQ(ReadWholeFile(traceDir + "/frames.txt"),
                   std::to_string(Refreshes(traceDir + "/t.txt") + 70) + "\n");
     }
+}
+
+// On a terminal the recording tells how far it is: frames, the part of the show, the speed.
+TEST(CaptureTool, ARecordingOnATerminalShowsItsProgress) {
+    if (std::system("command -v script > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no script(1) to give the tool a terminal";
+    }
+    std::string dir = MakeTempDir("progress");
+    std::string cmd = "cd '" + dir +
+                      "' && script -qec \"'" TOVRA_CAPTURE
+                      "' --keys n --video show.mp4\" /dev/null > out.txt 2>&1";
+    std::system(cmd.c_str());
+    std::string out = ReadWholeFile(dir + "/out.txt");
+    EXPECT_NE(out.find("\rtovrainv-capture: 73 frames, 1.0 s of 1.0 s, "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("x real time"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/show.mp4"));
 }
 
 // The whole show as a video site wants it.
