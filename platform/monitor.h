@@ -61,3 +61,7 @@ struct ScaleAxis {
 // Called by ScaleFrame and by hosts that scale into a surface of their own (so the frame is
 // the same): POSITIONS outputs from SOURCE pixels enlarged FACTOR times, centres on centres.
 ScaleAxis MakeScaleAxis(int source, int factor, int positions);
+
+// The default size of recordings (--frames, --video).
+constexpr int RecordingWidth = 960;
+constexpr int RecordingHeight = 720;

@@ -15,7 +15,7 @@
 
 struct CaptureRecordingRequest {
     std::string FramesDir, VideoPath;
-    int Width = 960, Height = 720;
+    int Width = RecordingWidth, Height = RecordingHeight;
     FrameRate Rate = RefreshRate;
 };
 

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "platform/headless/headless_video.h"
+#include "platform/monitor.h"
 
 struct RecordingOptions {
-    int Width = 960, Height = 720; // every frame, the 4:3 picture letterboxed when not 4:3
+    int Width = RecordingWidth, Height = RecordingHeight; // letterboxed when not 4:3
     FrameRate Rate = RefreshRate;
     std::string FramesDir;  // PNG of frame K as DIR/(K+1, six digits).png ("" = none)
     std::string SegmentDir; // video pieces as DIR/seg-NNNNNN.nut ("" = none)
