@@ -3,7 +3,7 @@
 # Called by the Makefile before every build; does nothing when all are present.
 set -eu
 packages=(
-    build-essential cmake pkg-config clang-format
+    build-essential cmake pkg-config clang-format clang-16 libclang-rt-16-dev
     libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libssl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libpixman-1-dev
     kbd console-data fonts-dejavu-core

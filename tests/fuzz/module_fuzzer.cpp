@@ -1,0 +1,15 @@
+// libFuzzer target: the music module, loaded and played by the player from the fuzzer's bytes.
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/fuzz/fuzz_runs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const ModuleRun run = PlayModuleFile(data, size);
+    if (!IdleLoadStatus(run.Status) || !IdleLoadStatus(run.SecondStatus) || !run.HeapWhole) {
+        std::fprintf(stderr, "module run: statuses %d and %d, heap %s\n", run.Status,
+                     run.SecondStatus, run.HeapWhole ? "whole" : "not given back");
+        std::abort();
+    }
+    return 0;
+}
