@@ -56,7 +56,14 @@ class ModSource final : public AudioSource {
         Scratch.resize(RenderChunk * 2);
     }
 
-    bool Usable() const { return Interactive != nullptr && Module.get_num_channels() >= 1; }
+    // The mixer guesses the format from the bytes: a file with a four-channel tag at byte 1080
+    // that begins like another tracker's file would be mixed as that one, with its own
+    // channels. Only the four channels of a ProTracker module are this player's.
+    bool Usable() const {
+        return Interactive != nullptr && Module.get_metadata("type") == "mod" &&
+               Module.get_num_channels() == Channels;
+    }
+    int ChannelCount() const { return Module.get_num_channels(); }
 
     // Volumes 0..255 of the four channels: the loudest as our gain, the shares to libopenmpt.
     void Apply(const uint8_t volumes[Channels], bool immediately) {
@@ -198,6 +205,10 @@ AudioSource* ModPlayerSource() {
 
 uint8_t ModPlayerVolume(int channel) {
     return channel >= 1 && channel <= Channels ? Volumes[channel - 1] : 0;
+}
+
+int ModPlayerChannels() {
+    return Source ? Source->ChannelCount() : 0;
 }
 
 void ModPlayerReset() {

@@ -29,6 +29,8 @@ bool ModPlayerPlaying();
 void ModPlayerSetVolumes(uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4);
 // Called by the tests; returns the stored volume of CHANNEL 1..4.
 uint8_t ModPlayerVolume(int channel);
+// Called by the tests; returns the number of channels the playing module has (0 when idle).
+int ModPlayerChannels();
 // Called by the benchmark; returns the playing module's source (nullptr when idle), which the
 // host's output pulls.
 struct AudioSource;

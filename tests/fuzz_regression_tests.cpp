@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +27,7 @@ std::vector<FuzzSeed> Inputs(const std::string& kind, const char* generated,
                              std::vector<FuzzSeed> (*seeds)(const std::vector<uint8_t>&)) {
     std::vector<FuzzSeed> inputs;
     const std::vector<uint8_t> bytes = ReadBytes(generated);
+    EXPECT_FALSE(bytes.empty()) << generated << " is not built";
     if (!bytes.empty()) {
         inputs = seeds(bytes);
     }
@@ -36,50 +36,32 @@ std::vector<FuzzSeed> Inputs(const std::string& kind, const char* generated,
     std::vector<std::filesystem::path> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-        if (entry.is_regular_file() && entry.path().filename() != "README.md") {
+        if (entry.is_regular_file()) {
             files.push_back(entry.path());
         }
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
-        inputs.push_back({"found_" + file.filename().string(), ReadBytes(file)});
+        inputs.push_back({"regression " + file.filename().string(), ReadBytes(file)});
     }
     return inputs;
 }
 
-std::string TestName(const testing::TestParamInfo<FuzzSeed>& info) {
-    std::string name = info.param.Name;
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<uint8_t>(c)); },
-        '_');
-    return name;
+// The inputs are listed when the test runs, not when the suite is built, so a file a fuzz
+// run has just left is replayed by the next run of the suite.
+TEST(FuzzReplay, ShowEndsByItselfWithStatusZero) {
+    for (const FuzzSeed& input : Inputs("show", TOVRA_BUILD_DIR "/data/block.bin", ShowSeeds)) {
+        EXPECT_EQ(RunShowOnBlock(input.Bytes.data(), input.Bytes.size()), ShowStatus) << input.Name;
+    }
 }
 
-class ShowReplay : public testing::TestWithParam<FuzzSeed> {};
-
-TEST_P(ShowReplay, EndsByItselfWithStatusZero) {
-    const std::vector<uint8_t>& block = GetParam().Bytes;
-    EXPECT_EQ(RunShowOnBlock(block.data(), block.size()), ShowStatus);
+TEST(FuzzReplay, ModulePlaysFourChannelsOrEndsInAStatusAndGivesTheHeapBack) {
+    for (const FuzzSeed& input : Inputs("module", TOVRA_BUILD_DIR "/tovra.mod", ModuleSeeds)) {
+        const ModuleRun run = PlayModuleFile(input.Bytes.data(), input.Bytes.size());
+        EXPECT_TRUE(SoundModuleRun(run))
+            << input.Name << ": statuses " << run.Status << " and " << run.SecondStatus << ", "
+            << run.Channels << " channels, heap " << (run.HeapWhole ? "whole" : "not given back");
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Fuzz, ShowReplay,
-                         testing::ValuesIn(Inputs("show", TOVRA_BUILD_DIR "/data/block.bin",
-                                                  ShowSeeds)),
-                         TestName);
-
-class ModuleReplay : public testing::TestWithParam<FuzzSeed> {};
-
-TEST_P(ModuleReplay, LoadsEndInAStatusAndGiveTheHeapBack) {
-    const std::vector<uint8_t>& module = GetParam().Bytes;
-    const ModuleRun run = PlayModuleFile(module.data(), module.size());
-    EXPECT_TRUE(IdleLoadStatus(run.Status)) << run.Status;
-    EXPECT_TRUE(IdleLoadStatus(run.SecondStatus)) << run.SecondStatus;
-    EXPECT_TRUE(run.HeapWhole);
-}
-
-INSTANTIATE_TEST_SUITE_P(Fuzz, ModuleReplay,
-                         testing::ValuesIn(Inputs("module", TOVRA_BUILD_DIR "/tovra.mod",
-                                                  ModuleSeeds)),
-                         TestName);
 
 } // namespace

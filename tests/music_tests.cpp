@@ -286,6 +286,15 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteFile("tovra.mod", m);
                  },
                  0, 1},
+        // The four-channel tag, but the file begins like an Impulse Tracker one: the mixer
+        // would take it for that format, with its own channels.
+        LoadCase{"OtherTrackersSignature",
+                 [] {
+                     auto m = ToneBytes();
+                     std::memcpy(&m[0], "IMPM", 4);
+                     WriteFile("tovra.mod", m);
+                 },
+                 0, 1},
         // Every sample slot 128 KiB long: 4 MiB, far beyond the heap.
         LoadCase{"SamplesBeyondTheHeap",
                  [] {

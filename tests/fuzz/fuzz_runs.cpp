@@ -165,6 +165,7 @@ ModuleRun PlayModuleFile(const uint8_t* module, size_t size) {
         DetectHardware();
         SetChannelVolumes(255, 255, 255, 255);
         LoadAndPlay(run.Status, ModPlayerHostDevice, ModuleRate, 0, 4, ModuleName);
+        run.Channels = ModPlayerChannels();
         Delay(1500);
         FadeOutMusic();
         StopPlaying();

@@ -25,12 +25,21 @@ int RunShowOnBlock(const uint8_t* block, size_t size);
 struct ModuleRun {
     int16_t Status = -1;       // LoadAndPlay's status of the first load
     int16_t SecondStatus = -1; // the same file loaded again with NoVolumeSlides 1
+    int Channels = -1;         // channels the player mixes after the first load (0: none)
     bool HeapWhole = false;    // after the stops the whole heap arena is free again
 };
 
 // A status LoadAndPlay may give while nothing plays: 0 playing, 1 unreadable, 4 no memory.
 constexpr bool IdleLoadStatus(int16_t status) {
     return status == 0 || status == 1 || status == 4;
+}
+
+// What a module run must show: both loads end in such a status, a module that plays is mixed
+// as the four channels of a ProTracker module and nothing plays otherwise, and the player
+// gives its memory back.
+constexpr bool SoundModuleRun(const ModuleRun& run) {
+    return IdleLoadStatus(run.Status) && IdleLoadStatus(run.SecondStatus) &&
+           run.Channels == (run.Status == 0 ? 4 : 0) && run.HeapWhole;
 }
 
 // Called by the module fuzzer and the replay; writes MODULE (SIZE bytes) as tovra.mod into

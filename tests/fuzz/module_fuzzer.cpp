@@ -6,9 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ModuleRun run = PlayModuleFile(data, size);
-    if (!IdleLoadStatus(run.Status) || !IdleLoadStatus(run.SecondStatus) || !run.HeapWhole) {
-        std::fprintf(stderr, "module run: statuses %d and %d, heap %s\n", run.Status,
-                     run.SecondStatus, run.HeapWhole ? "whole" : "not given back");
+    if (!SoundModuleRun(run)) {
+        std::fprintf(stderr, "module run: statuses %d and %d, %d channels, heap %s\n", run.Status,
+                     run.SecondStatus, run.Channels, run.HeapWhole ? "whole" : "not given back");
         std::abort();
     }
     return 0;
