@@ -21,16 +21,16 @@ if [ $# -gt 2 ] || [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
 fi
 [ -d "${1:-build}" ] || fail "no build directory ${1:-build}" 66
 build=$(cd "${1:-build}" && pwd)
-mkdir -p "${2:-docs}"
-out=$(cd "${2:-docs}" && pwd)
 capture=$build/tovrainv-capture
 for f in "$capture" "$build/tovrainv.exe" "$build/tovra.mod"; do
     [ -e "$f" ] || fail "$f is missing: build first (make build)" 66
 done
 command -v ffmpeg >/dev/null || fail "ffmpeg is missing (tools/install-deps.sh installs it)" 69
+mkdir -p "${2:-docs}"
+out=$(cd "${2:-docs}" && pwd)
 
 keys='y,5,space*5,esc' # the whole show with music, the pages turned with Space, Esc on the last
-size=960x720           # stills and animation, 4:3
+size=640x480           # stills and animation, 4:3
 anim_fps=25            # the animation samples the picture on screen 25 times a second
 title_sprite=2         # the still of the title zoom shows the second of the title sprites
 # The title zoom draws on the 320x100 screen; the still shows its sprite at the largest step
@@ -130,25 +130,28 @@ awk -v fps="$anim_fps" '
             while (r < last && shown[r + 1] <= t) ++r
             print "anim", r
         }
-    }' "$work/trace.txt" >"$work/moments.txt" || fail "the trace does not show the moments it should"
+    }' "$work/trace.txt" >"$work/moments.txt" ||
+    fail "the trace does not show the moments of the show it should"
 
 # The title still: the largest step of its sprite that fits the screen whole, from the table
 # the program read (records of four 16-bit little-endian numbers, x1 y1 x2 y2).
 read -r _ table_pos table_bytes sprites steps < <(grep '^table ' "$work/moments.txt")
-[ "$title_sprite" -le "$sprites" ] && [ "$table_bytes" -ge $((8 * sprites * steps)) ] ||
-    fail "the zoom-path table read by the title ($table_bytes bytes) does not fit its $sprites zooms"
-title=$(od -An -v -j "$table_pos" -N "$table_bytes" -t d2 -w8 --endian=little "$build/tovrainv.exe" |
+[ "$title_sprite" -le "$sprites" ] || fail "the title zooms $sprites sprites, not $title_sprite"
+[ "$table_bytes" -ge $((8 * sprites * steps)) ] ||
+    fail "the title read a zoom-path table of $table_bytes bytes for $sprites zooms of $steps steps"
+title=$(od -An -v -j "$table_pos" -N "$table_bytes" -t d2 -w8 --endian=little \
+    "$build/tovrainv.exe" |
     awk -v sprite="$title_sprite" -v steps="$steps" -v w="$screen_w" -v h="$screen_h" '
         NR > (sprite - 1) * steps && NR <= sprite * steps && $3 - $1 <= w && $4 - $2 <= h {
             best = NR - (sprite - 1) * steps
         }
         END { if (best) print best }')
 [ -n "$title" ] || fail "title sprite $title_sprite never fits the screen whole"
-title_refresh=$(awk -v z="$title_sprite" -v s="$title" '$1 == "step" && $2 == z && $3 == s { print $4 }' \
-    "$work/moments.txt")
+title_refresh=$(awk -v z="$title_sprite" -v s="$title" \
+    '$1 == "step" && $2 == z && $3 == s { print $4 }' "$work/moments.txt")
 
 # The pictures: every refresh at the chosen size, of which the moments are copied.
-run_capture --frames "$work/frames" # --size "$size" once the tool has it
+run_capture --frames "$work/frames" --size "$size"
 frame() { printf '%s/frames/%06d.png' "$work" "$1"; }
 mkdir "$work/out"
 still() { cp "$(frame "$2")" "$work/out/$1.png"; }
@@ -163,15 +166,15 @@ still closing-line "$(moment closing)"
 # refreshes. One thread, no metadata, bit-exact muxing: the same frames give the same bytes.
 mkdir "$work/anim"
 n=0
-for r in $(awk '$1 == "anim" { print $2 }' "$work/moments.txt"); do
+while read -r r; do
     n=$((n + 1))
     ln -s "$(frame "$r")" "$work/anim/$(printf %05d "$n").png"
-done
+done < <(awk '$1 == "anim" { print $2 }' "$work/moments.txt")
 ffmpeg -nostdin -v error -threads 1 -framerate "$anim_fps" -i "$work/anim/%05d.png" \
     -threads 1 -c:v apng -pred mixed -plays 0 -f apng \
     -map_metadata -1 -fflags +bitexact -flags +bitexact "$work/out/title-zoom.png" ||
     fail "ffmpeg could not encode the animation"
 
-made=$(ls "$work/out")
-mv -f "$work"/out/*.png "$out/"
-echo "readme_pictures: $(echo $made) in $out" >&2
+made=("$work"/out/*.png)
+mv -f "${made[@]}" "$out/"
+echo "readme_pictures: ${#made[@]} pictures in $out ($n frames of animation)" >&2
