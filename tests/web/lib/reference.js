@@ -1,0 +1,83 @@
+'use strict';
+// The headless reference: what tovrainv-capture records for a key script (its trace, its
+// frames and its WAV), and where the tests find the two builds and keep their output.
+const fs = require('node:fs');
+const path = require('node:path');
+const { execFile } = require('node:child_process');
+
+const repoRoot = path.resolve(__dirname, '..', '..', '..');
+// run.sh passes both builds; by hand they default to the repository's build/ and build-web/.
+const nativeBuild = path.resolve(process.env.TOVRA_NATIVE_BUILD || path.join(repoRoot, 'build'));
+const webBuild = path.resolve(process.env.TOVRA_WEB_BUILD || path.join(repoRoot, 'build-web'));
+const pageFile = path.join(webBuild, 'tovrainv.html');
+const outputRoot = path.join(webBuild, 'web-tests');
+
+// A fresh, empty output directory for one test or one reference run.
+function outputDir(name) {
+  const dir = path.join(outputRoot, name.replace(/[^A-Za-z0-9._-]+/g, '-'));
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+// Runs the capture tool for KEYS in the native build; resolves to { dir, trace, exit } with
+// the trace parsed, frames in DIR/frames and, when WAV is set, DIR/music.wav.
+function capture(name, keys, { frames = true, wav = false } = {}) {
+  const dir = outputDir(`reference-${name}`);
+  const args = ['--keys', keys, '--trace', path.join(dir, 'trace.txt')];
+  if (frames) args.push('--frames', path.join(dir, 'frames'));
+  if (wav) args.push('--wav', path.join(dir, 'music.wav'));
+  return new Promise((resolve, reject) => {
+    execFile(
+      './tovrainv-capture',
+      args,
+      { cwd: nativeBuild, maxBuffer: 1 << 20, timeout: 120000 },
+      (error, stdout, stderr) => {
+        if (error && typeof error.code !== 'number') {
+          reject(new Error(`tovrainv-capture ${args.join(' ')}: ${error.message}\n${stderr}`));
+          return;
+        }
+        const trace = parseTrace(fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8'));
+        resolve({ dir, trace, exit: error ? error.code : 0, stdout, stderr });
+      },
+    );
+  });
+}
+
+// The events the tests need from a trace: refreshes, key reads, the end.
+function parseTrace(text) {
+  const refreshes = []; // { time, frame }
+  const keys = []; // { time, code, frame: the last refresh before the read }
+  let lastFrame = 0;
+  let exit = null;
+  let endTime = 0;
+  for (const line of text.split('\n')) {
+    if (!line) continue;
+    const [time, event, a] = line.split(' ');
+    endTime = Number(time);
+    if (event === 'refresh') {
+      lastFrame = Number(a);
+      refreshes.push({ time: endTime, frame: lastFrame });
+    } else if (event === 'key') {
+      keys.push({ time: endTime, code: Number(a), frame: lastFrame });
+    } else if (event === 'exit') {
+      exit = Number(a);
+    }
+  }
+  return { refreshes, keys, lastFrame, exit, endTime };
+}
+
+function framePath(reference, frame) {
+  return path.join(reference.dir, 'frames', `${String(frame).padStart(6, '0')}.png`);
+}
+
+module.exports = {
+  repoRoot,
+  nativeBuild,
+  webBuild,
+  pageFile,
+  outputDir,
+  capture,
+  parseTrace,
+  framePath,
+};
