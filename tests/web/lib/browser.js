@@ -192,7 +192,7 @@ async function awaitState(page, wanted, { after = -1, timeout = 60000 } = {}) {
         return (d.state === w && Number(d.refreshes) > a) || d.state === 'stop' || (d.state === 'end' && w !== 'end');
       },
       [wanted, after],
-      { timeout, polling: 'raf' },
+      { timeout, polling: 50 },
     );
   } catch (error) {
     throw new Error(`the page never reached state "${wanted}": ${JSON.stringify(await pageState(page))}`);
