@@ -12,22 +12,33 @@
 # entries (/etc/apt/sources.list, /etc/apt/sources.list.d/*.list and *.sources); the
 # system's files are only read.
 #
-# Linking notes for the program that uses it:
-#   - Compile and link with -fexceptions (emscripten's JS exception catching, the same as
-#     -sDISABLE_EXCEPTION_CATCHING=0). The library is built so: libopenmpt throws C++
-#     exceptions on a bad module and catches them inside; mixing in a no-exceptions
-#     program would abort instead.
-#   - Link: -IPREFIX/include PREFIX/lib/libopenmpt.a (or -LPREFIX/lib -lopenmpt). No other
-#     library: built --without-zlib, mpg123, ogg, vorbis and the rest; MOD loading needs
-#     none of them. No threads (-pthread not needed, nor wanted: no SharedArrayBuffer).
-#   - Memory: a module_ext for a 4-channel MOD takes well under 1 MB beyond the module
-#     itself; the default 16 MB heap is enough for the renderer check, but the program
-#     holding the module, its own file and its picture should link with
-#     -sALLOW_MEMORY_GROWTH=1 (or a fixed -sINITIAL_MEMORY large enough).
-#   - No exported symbols are needed from the library itself: it is C++ called from C++.
-#   - Compile the user with the same -O level or any: the samples are bit-for-bit the
-#     native library's (platform/web/libopenmpt/check.sh shows it) as long as nothing is
-#     built with -ffast-math.
+# Linking notes for the program that uses it (all tried with Debian's em++ 3.1.6):
+#   - Headers and archive: -std=c++17 (libopenmpt.hpp needs std::byte; clang's default is
+#     C++14) -IPREFIX/include, and PREFIX/lib/libopenmpt.a on the link line. No other
+#     library: built --without-zlib, mpg123, ogg, vorbis and the rest (MOD needs none), no
+#     threads (no -pthread: that would need SharedArrayBuffer).
+#   - Exceptions: the library is built with -fexceptions (emscripten's JS exception
+#     catching); libopenmpt throws on a bad module and its callers catch. Compile the code
+#     that calls libopenmpt (platform/modplayer.cpp) with -fexceptions and LINK with
+#     -fexceptions (that picks libc++abi-except; -sDISABLE_EXCEPTION_CATCHING=0 is the
+#     same). Other sources may be compiled without it.
+#   - ASYNCIFY: by default it instruments every function that may reach a wait through an
+#     indirect call, which is all of libopenmpt: the wasm grows from 1.35 MB to 2.13 MB.
+#     libopenmpt never waits, so link with
+#       -sASYNCIFY '-sASYNCIFY_REMOVE=["*OpenMPT::*","*mpt::*"]'
+#     (1.57 MB; a warning about a non-matching pattern is harmless). -sASYNCIFY_IGNORE_INDIRECT=1
+#     is smaller still but breaks ("invalid state") when a wait is reached through a function
+#     pointer, a virtual call, or, under -fexceptions, from inside a try or a frame with
+#     destructors (emscripten calls those through JS invoke_ wrappers). The waits work
+#     through invoke_ wrappers with plain -sASYNCIFY.
+#   - Memory: libopenmpt needs little; the renderer check runs in a fixed 4 MB heap with a
+#     64 KB stack. Size the heap for the program itself (or -sALLOW_MEMORY_GROWTH=1).
+#   - Nothing to export: the library is C++ called from C++.
+#   - Same samples: render_check.cpp built with this library and natively gives equal
+#     bytes (check.sh). libopenmpt's output depends (by 1 LSB, a few samples in 10 s) on
+#     the sizes of the read_interleaved_stereo calls, natively too: to equal the headless
+#     WAV, the browser must ask for frames in the same pieces as the headless run does.
+#     Never build anything of the mix with -ffast-math.
 set -euo pipefail
 
 die() {
@@ -39,19 +50,29 @@ die() {
 mkdir -p "$1" || die "cannot create $1"
 PREFIX=$(cd "$1" && pwd)
 
-# The build settings; a change of them rebuilds.
-OPT_FLAGS="-O2 -fexceptions"
+# The build settings; a change of them rebuilds. LIBOPENMPT_WEB_OPT picks the optimisation
+# level (default -O2; -Os makes the wasm about 250 KB smaller and the mixing about half as
+# fast, still well under 1% of a core; the samples are the same either way).
+OPT_FLAGS="${LIBOPENMPT_WEB_OPT:--O2} -fexceptions"
 SETTINGS="flags=$OPT_FLAGS v1"
 
 command -v dpkg-query >/dev/null || die "dpkg-query is missing (not a Debian system?)"
 WANT=$(dpkg-query -W -f='${Version}' libopenmpt-dev 2>/dev/null) || true
 [ -n "$WANT" ] || die "libopenmpt-dev is not installed: run tools/install-deps.sh"
 
-if [ -f "$PREFIX/VERSION" ] && [ "$(cat "$PREFIX/VERSION")" = "$WANT" ] &&
-    [ -f "$PREFIX/SETTINGS" ] && [ "$(cat "$PREFIX/SETTINGS")" = "$SETTINGS" ] &&
-    [ -f "$PREFIX/lib/libopenmpt.a" ] && [ -f "$PREFIX/include/libopenmpt/libopenmpt.hpp" ]; then
-    exit 0
-fi
+built() {
+    [ -f "$PREFIX/VERSION" ] && [ "$(cat "$PREFIX/VERSION")" = "$WANT" ] &&
+        [ -f "$PREFIX/SETTINGS" ] && [ "$(cat "$PREFIX/SETTINGS")" = "$SETTINGS" ] &&
+        [ -f "$PREFIX/lib/libopenmpt.a" ] && [ -f "$PREFIX/include/libopenmpt/libopenmpt.hpp" ]
+}
+built && exit 0
+
+# One build at a time in a PREFIX; a second caller waits and then finds it built.
+command -v flock >/dev/null || die "flock is missing (util-linux)"
+exec 9>"$PREFIX/.lock"
+flock 9
+built && exit 0
+rm -f "$PREFIX/VERSION" "$PREFIX/SETTINGS"
 
 for tool in apt-get dpkg-source emconfigure emmake em++ emar node make; do
     command -v "$tool" >/dev/null ||
@@ -92,7 +113,9 @@ for f in /etc/apt/sources.list.d/*.sources; do
         /^[[:space:]]*#/ { next }
         /^[[:space:]]*$/ { flush(); next }
         /^Types:/ {
-            for (i = 2; i <= NF; i++) if ($i == "deb") isdeb = 1
+            t = $0; sub(/^Types:/, "", t)
+            k = split(t, w, /[[:space:]]+/)
+            for (i = 1; i <= k; i++) if (w[i] == "deb") isdeb = 1
             intypes = 1; next
         }
         /^[^[:space:]]/ { intypes = 0 }
