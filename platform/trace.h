@@ -7,6 +7,8 @@
 #include <future>
 #include <string>
 
+#include "platform/digest.h"
+
 // Called by the capture tool; starts writing the trace to PATH. Returns false when it cannot.
 bool TraceOpen(const std::string& path);
 // Called at the end of a run; flushes and closes.
@@ -22,5 +24,3 @@ void TraceEventLater(const std::string& prefix, std::shared_future<std::string> 
 // Called before every wait, upload, key and mode event: "vram SHA256" of the 64 KiB linear
 // buffer followed by planes 0..3.
 void TraceVram();
-// Lower-case hex sha256 of SIZE bytes at DATA.
-std::string Sha256Hex(const void* data, size_t size);
