@@ -68,29 +68,40 @@ class ModSource final : public AudioSource {
         if (loudest == 0) {
             return; // the shares do not matter while everything is silent
         }
+        // The shares are heard from the next piece of the mix on (at most RenderChunk frames
+        // later); the program always sets all four alike, so only the gain moves.
         int present = std::min(Channels, static_cast<int>(Module.get_num_channels()));
         for (int c = 0; c < present; ++c) {
             Interactive->set_channel_volume(c, static_cast<double>(volumes[c]) / loudest);
         }
     }
 
+    // libopenmpt's mix depends on the sizes of the pieces it is asked for (a tick that ends
+    // inside a piece rounds differently), so it is always asked for whole pieces of
+    // RenderChunk frames and the host's requests are served from the last piece: every host
+    // hears the same samples however its output pulls them.
     void Render(int16_t* stereo, uint32_t frames) override {
         while (frames > 0) {
-            uint32_t chunk = std::min(frames, RenderChunk);
-            size_t got =
-                Module.read_interleaved_stereo(static_cast<int32_t>(Rate), chunk, Scratch.data());
-            std::fill(Scratch.begin() + 2 * got, Scratch.begin() + 2 * chunk, 0.0f);
-            for (uint32_t i = 0; i < chunk; ++i) {
+            if (MixedAt == RenderChunk) {
+                size_t got = Module.read_interleaved_stereo(static_cast<int32_t>(Rate), RenderChunk,
+                                                            Scratch.data());
+                std::fill(Scratch.begin() + 2 * got, Scratch.end(), 0.0f);
+                MixedAt = 0;
+            }
+            uint32_t take = std::min(frames, RenderChunk - MixedAt);
+            const float* mixed = Scratch.data() + 2 * MixedAt;
+            for (uint32_t i = 0; i < take; ++i) {
                 if (Gain < TargetGain) {
                     Gain = std::min(TargetGain, Gain + GainStep);
                 } else if (Gain > TargetGain) {
                     Gain = std::max(TargetGain, Gain - GainStep);
                 }
-                stereo[2 * i] = ToSample(Scratch[2 * i] * Gain);
-                stereo[2 * i + 1] = ToSample(Scratch[2 * i + 1] * Gain);
+                stereo[2 * i] = ToSample(mixed[2 * i] * Gain);
+                stereo[2 * i + 1] = ToSample(mixed[2 * i + 1] * Gain);
             }
-            stereo += 2 * chunk;
-            frames -= chunk;
+            MixedAt += take;
+            stereo += 2 * take;
+            frames -= take;
         }
     }
 
@@ -108,7 +119,8 @@ class ModSource final : public AudioSource {
     uint32_t Rate;
     float GainStep;
     float Gain = 0.0f, TargetGain = 0.0f;
-    std::vector<float> Scratch;
+    std::vector<float> Scratch;     // the last piece of the mix, RenderChunk stereo frames
+    uint32_t MixedAt = RenderChunk; // its first frame not yet handed out
 };
 
 std::unique_ptr<ModSource> Source;

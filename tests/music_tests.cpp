@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -753,6 +754,48 @@ TEST_F(MusicTest, AWavWithoutMusicIsAnEmptyValidFile) {
     EXPECT_TRUE(wav.Valid);
     EXPECT_EQ(wav.DataBytes, 0u);
     EXPECT_FALSE(HeadlessAudioSetWav(Dir + "/no/such/dir/x.wav"));
+}
+
+// --- How the host pulls the mix ------------------------------------------------------
+
+// The first ten seconds of the show's own module at 22000 Hz, pulled from the player's
+// output in pieces of the sizes PIECES, taken in turn.
+std::vector<int16_t> PullShowModule(const std::vector<uint32_t>& pieces) {
+    std::ifstream in(std::string(TOVRA_BUILD_DIR) + "/tovra.mod", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    EXPECT_GT(bytes.size(), 1084u) << "tovra.mod is missing or short";
+    RunTimeReset();
+    auto* block = static_cast<uint8_t*>(HeapTryGet(static_cast<uint32_t>(bytes.size())));
+    std::copy(bytes.begin(), bytes.end(), block);
+    EXPECT_TRUE(ModPlayerStart(block, static_cast<uint32_t>(bytes.size()),
+                               {.Rate = 22000, .Loop = true, .ToOutput = false}));
+    std::vector<int16_t> pcm(2 * 220000);
+    AudioSource* source = ModPlayerSource();
+    for (size_t at = 0, k = 0; source && at < pcm.size() / 2; ++k) {
+        uint32_t piece = std::min<uint32_t>(pieces[k % pieces.size()],
+                                            static_cast<uint32_t>(pcm.size() / 2 - at));
+        source->Render(pcm.data() + 2 * at, piece);
+        at += piece;
+    }
+    ModPlayerReset();
+    return pcm;
+}
+
+// Hosts pull as their outputs want: the headless sink what virtual time makes due, a window
+// or a browser what its device asks for. All of them must hear the same samples.
+TEST(MusicMix, TheSamplesDoNotDependOnThePiecesTheHostPulls) {
+    const std::vector<int16_t> reference = PullShowModule({512});
+    ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 1000) << "no music";
+    const std::vector<std::vector<uint32_t>> patterns = {{1}, {500}, {333, 7, 4096}, {220000}};
+    for (const std::vector<uint32_t>& pattern : patterns) {
+        const std::vector<int16_t> pulled = PullShowModule(pattern);
+        size_t differ = 0;
+        for (size_t i = 0; i < pulled.size(); ++i) {
+            differ += pulled[i] != reference[i];
+        }
+        EXPECT_EQ(differ, 0u) << "pieces starting with " << pattern[0];
+    }
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/trace.h"
+#include "scenes/scene_data.h"
+#include "scenes/scenes.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ struct ResourceCase {
 
 const ResourceCase Resources[] = {
     {"res0_planar.bin", 768 + 36337, 63,
-     "a403d90b3249157ce804c62d710dbbac433363c0ca4b84436bb8d297603d9cda"},
+     "561ce163e606e9097613282a24484d2479dfc006da57a24a3721522a6c1b69c7"},
     {"res1_reveal.bin", 768 + 64000, 63,
      "2d79db69bd4bc73f2a55cea6a7e26db14bf05a77a6047902705a89c2bda6897b"},
     {"res2_title.bin", 768 + 3094 + 5082 + 5214 + 1749, 62,
@@ -118,6 +120,58 @@ TEST(PlanarPicture, IsDarkWhereTheTextRunsOverIt) {
     }
     EXPECT_LT(sum / n, 6.0);
     EXPECT_GT(elsewhere / m, 2 * sum / n) << "the rest of the picture carries the picture";
+}
+
+// A page draws every cell of every line whole, its background of colour 0 included, so a
+// cell over the planar picture shows as a black box wherever the picture is lit beneath
+// it. Walks the stored page text as the text pages do, cell by cell, and looks under each
+// cell at the picture where the picture scene puts it.
+TEST(PlanarPicture, IsBlackUnderEveryTextCellOverIt) {
+    std::vector<uint8_t> res = ReadGenerated("res0_planar.bin");
+    std::vector<uint8_t> text = ReadGenerated("res4_text.bin");
+    ASSERT_EQ(res.size(), 768u + 36337u);
+    ASSERT_EQ(text.size(), static_cast<size_t>(PageTextSize));
+    auto lit = [&](int x, int y) {
+        int index = res[768 + y * PlanarPictureWidth + x];
+        return res[3 * index] > 2 || res[3 * index + 1] > 2 || res[3 * index + 2] > 2;
+    };
+    std::set<std::pair<int, int>> litUnderCells; // screen positions, over all pages
+    int pagesOverPicture = 0;
+    size_t position = 0;
+    for (int page = 1; page <= PageCount; ++page) {
+        bool overPicture = false;
+        std::string litCells;
+        for (int line = 1; line <= PageLines; ++line) {
+            for (int column = 1; column <= LineLengths[line - 1]; ++column, ++position) {
+                ASSERT_LT(position, text.size());
+                int cellX = 12 * column, cellY = 25 * line + 100, count = 0;
+                for (int y = cellY; y < cellY + GlyphFont.Height; ++y) {
+                    for (int x = cellX; x < cellX + GlyphFont.Width; ++x) {
+                        int px = x - PlanarPictureX, py = y - PlanarPictureY;
+                        if (px < 0 || px >= PlanarPictureWidth || py < 0 ||
+                            py >= PlanarPictureHeight) {
+                            continue;
+                        }
+                        overPicture = true;
+                        if (lit(px, py)) {
+                            ++count;
+                            litUnderCells.insert({x, y});
+                        }
+                    }
+                }
+                if (count > 0) {
+                    litCells += " line " + std::to_string(line) + " column " +
+                                std::to_string(column) + " (glyph " +
+                                std::to_string(text[position]) + "): " + std::to_string(count);
+                }
+            }
+        }
+        EXPECT_TRUE(litCells.empty()) << "page " << page << ", lit pixels under" << litCells;
+        pagesOverPicture += overPicture;
+    }
+    EXPECT_EQ(position, text.size()) << "the pages use the whole text";
+    EXPECT_GT(pagesOverPicture, 0) << "no page shares the screen with the picture";
+    EXPECT_EQ(litUnderCells.size(), 0u) << "lit picture pixels under the cells of the pages";
 }
 
 TEST(RevealPicture, UsesEveryEntryAndHasADetailWhereTheZoomStarts) {

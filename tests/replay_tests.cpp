@@ -338,7 +338,7 @@ namespace {
 // any change in what the show does, or in the content it shows, is seen here first. When a
 // change is meant, look at the frames (tovrainv-capture --frames) and pin the new digest.
 constexpr const char* PinnedShowTrace =
-    "48e01e85278c106906175a3c8a6b3306310938308431fb1083f1b2716472aa7d";
+    "49b74a551ff625edd4c7a09ac54b95343cb2f1700b0d4871382326f98fba4f43";
 
 TEST_F(Replay, RealShowTraceIsPinned) {
     std::string dir = MakeTempDir("real");

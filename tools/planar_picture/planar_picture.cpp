@@ -1,43 +1,65 @@
 // Writes the planar-picture resource: palette and a 179x203 picture of a ringed planet
 // over a nebula. It stands at the right of the planar 320x400 screen, whose rows are
 // shown 0.6 times as tall as its columns are wide, and the invitation's text runs over
-// its lower left, so that part is kept dark. Palette entries 2, 3 and 4 are the text's
-// greys and no pixel uses them.
+// its lower left: the cells there are drawn whole, background and all, so the picture is
+// black under them and fades out before it reaches them. Palette entries 2, 3 and 4 are
+// the text's greys and no pixel uses them.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "scenes/scene_data.h"
+#include "scenes/scenes.h"
 #include "tools/common/gen_math.h"
 #include "tools/common/picture.h"
 #include "tools/common/quantize.h"
 #include "tools/planar_picture/space.h"
+#include "tools/planar_picture/text_area.h"
 
 using namespace gen;
 
 namespace {
 
-// The whole planar screen as the text pages show it: the picture at column 141, and text
+// The whole planar screen as the text pages show it: the picture at its place, and text
 // cells (a plain block standing for a glyph) where the pages put them.
 void WriteScreenPreview(const std::string& path, const Indexed& picture, const Palette6& palette) {
     Indexed screen(320, 400);
     for (int y = 0; y < PlanarHeight; ++y) {
         for (int x = 0; x < PlanarWidth; ++x) {
-            screen.At(141 + x, y) = picture.At(x, y);
+            screen.At(PlanarPictureX + x, PlanarPictureY + y) = picture.At(x, y);
         }
     }
-    Palette6 shown = palette;
-    const int lineLengths[10] = {14, 15, 18, 19, 20, 25, 25, 25, 25, 25};
-    for (int l = 1; l <= 10; ++l) {
-        for (int c = 1; c <= lineLengths[l - 1]; ++c) {
-            for (int j = 0; j < 14; ++j) {
-                for (int i = 0; i < 12; ++i) {
+    for (int l = 1; l <= PageLines; ++l) {
+        for (int c = 1; c <= LineLengths[l - 1]; ++c) {
+            PixelRect cell = TextCell(l, c);
+            for (int j = 0; j < cell.y1 - cell.y0; ++j) {
+                for (int i = 0; i < cell.x1 - cell.x0; ++i) {
                     bool ink = i >= 2 && i <= 9 && j >= 2 && j <= 11 && (i + j + c) % 5 != 0;
-                    screen.At(12 * c + i, 25 * l + 100 + j) = ink ? (j < 5 ? 4 : 3) : 0;
+                    screen.At(cell.x0 + i, cell.y0 + j) = ink ? (j < 5 ? 4 : 3) : 0;
                 }
             }
         }
     }
-    WritePreview(path, screen, shown, 960, 720);
+    WritePreview(path, screen, palette, 960, 720);
+}
+
+// The pages would show a dark box wherever a cell covers a lit pixel: every component of
+// the palette entry under a cell must be at most 2.
+bool BlackUnderCells(const Indexed& picture, const Palette6& palette,
+                     const std::vector<PixelRect>& cells) {
+    int lit = 0;
+    for (const PixelRect& c : cells) {
+        for (int y = c.y0; y < c.y1; ++y) {
+            for (int x = c.x0; x < c.x1; ++x) {
+                const uint8_t* e = palette.rgb[picture.At(x, y)];
+                lit += e[0] > 2 || e[1] > 2 || e[2] > 2;
+            }
+        }
+    }
+    if (lit > 0) {
+        std::fprintf(stderr, "planar_picture: %d lit pixels under the text cells\n", lit);
+    }
+    return lit == 0;
 }
 
 } // namespace
@@ -48,8 +70,20 @@ int main(int argc, char** argv) {
         return 64;
     }
     std::string output = argv[1];
-    Image image = Render(PlanarWidth, PlanarHeight, 4,
-                         [](double x, double y) { return ClampRgb(ShadeSpace(x, y)); });
+    const std::vector<PixelRect> cells = CellsOverPicture();
+    Image image = Render(PlanarWidth, PlanarHeight, 4, [&](double x, double y) {
+        return ClampRgb(ShadeSpace(x, y) * TextClearance(cells, x, y));
+    });
+    // The dither passes on less error where the picture fades out for the text, and none
+    // from the black margin, so no error reaches the cells.
+    Image clearance = Render(PlanarWidth, PlanarHeight, 4, [&](double x, double y) {
+        double k = TextClearance(cells, x, y);
+        return Rgb{k, k, k};
+    });
+    std::vector<double> strength;
+    for (const Rgb& k : clearance.pixels) {
+        strength.push_back(SmoothStep(0.0, 0.25, k.r));
+    }
 
     Palette6 palette;
     SlotRoles roles;
@@ -62,9 +96,9 @@ int main(int argc, char** argv) {
     std::vector<Sample> samples;
     AddSamples(image, samples);
     FitPalette(samples, roles, 63, palette);
-    Indexed picture = Dither(image, palette, roles);
+    Indexed picture = Dither(image, palette, roles, strength);
 
-    if (!CheckPalette("planar_picture", palette, 63)) {
+    if (!CheckPalette("planar_picture", palette, 63) || !BlackUnderCells(picture, palette, cells)) {
         return 1;
     }
     if (!WriteResource(output, palette, {&picture})) {

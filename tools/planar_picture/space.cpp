@@ -8,9 +8,6 @@ using namespace gen;
 
 namespace {
 
-// A planar-mode row is 0.6 of a column wide on the 4:3 monitor (400 lines, 320 columns).
-constexpr double RowAspect = 0.6;
-
 // Planet and ring in display units; the ring's plane is seen tilted and nearly edge-on.
 constexpr double PlanetX = 116.0, PlanetY = 48.0, PlanetR = 42.0;
 constexpr double RingTilt = -0.32, RingSquash = 0.26, RingIn = 1.32, RingOut = 2.15;
