@@ -1,11 +1,13 @@
 // The browser's keydowns give the same BIOS words as the window's keys: the layout's character
 // with the key's scan code, control characters, 0 then a scan code for keys without a
-// character; host keys never reach the program, and the browser keeps its own shortcuts.
+// character; host keys never reach the program, the browser keeps its own shortcuts, and a
+// tap answers the dialogue.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/web/web_keys.h"
+#include "platform/web/web_page.h"
 
 namespace {
 
@@ -120,6 +122,56 @@ TEST(WebKeys, EveryCodeOfTheTableHasItsBlock) {
         DomKeyPlace got = PlaceOfDomCode(p.Code);
         EXPECT_EQ(got.Scan, p.Scan) << p.Code;
         EXPECT_EQ(got.Block, p.Block) << p.Code;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A text screen as the dialogue leaves it: the title, the question, the rate menu.
+struct TextScreen {
+    uint16_t Cells[80 * 25];
+    TextScreen() {
+        for (uint16_t& c : Cells) {
+            c = 0x0720;
+        }
+    }
+    void Row(int row, const char* text) {
+        for (int i = 0; text[i]; ++i) {
+            Cells[row * 80 + i] = static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(text[i]));
+        }
+    }
+};
+
+TEST(WebTaps, TheDialoguesAnswersCanBeTapped) {
+    TextScreen screen;
+    screen.Row(0, "Party Invitation by Brastel.");
+    screen.Row(1, "Do you have a Sound Blaster? (and a 486? |:-)");
+    screen.Row(2, "1 - 8000Hz");
+    screen.Row(4, "3 - 12000Hz");
+    screen.Row(8, "7 - 32000Hz");
+    screen.Row(9, "8 - 44100Hz"); // no choice of the menu
+    struct Case {
+        const char* Name;
+        bool TextMode;
+        int Row;
+        uint16_t Word;
+    };
+    const Case cases[] = {
+        {"the question: yes", true, 1, 0x1579},
+        {"the first rate", true, 2, 0x0231},
+        {"a rate in the middle", true, 4, 0x0433},
+        {"the last rate", true, 8, 0x0837},
+        {"a row like a rate that is none", true, 9, 0x3920},
+        {"the title", true, 0, 0x3920},
+        {"an empty row", true, 24, 0x3920},
+        {"outside the picture", true, -1, 0x3920},
+        {"past the last row", true, 25, 0x3920},
+        {"a graphics mode shows no text", false, 1, 0x3920},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TapWord(c.TextMode, screen.Cells, c.Row), c.Word) << c.Name;
     }
 }
 

@@ -53,14 +53,19 @@ var TovraPage = (function () {
     fit(Math.round(canvas.clientWidth * dpr), Math.round(canvas.clientHeight * dpr));
   }
 
+  // The exact device-pixel box where the browser reports one that agrees with the pixel ratio
+  // (an emulated ratio may not reach it), else the CSS size times the ratio.
   if (typeof ResizeObserver !== 'undefined') {
     const observer = new ResizeObserver((entries) => {
       const entry = entries[entries.length - 1];
       const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-      if (box) {
+      const dpr = window.devicePixelRatio || 1;
+      const width = Math.round(entry.contentRect.width * dpr);
+      const height = Math.round(entry.contentRect.height * dpr);
+      if (box && Math.abs(box.inlineSize - width) <= 1 && Math.abs(box.blockSize - height) <= 1) {
         fit(box.inlineSize, box.blockSize);
       } else {
-        fitFromLayout();
+        fit(width, height);
       }
     });
     try {
@@ -70,6 +75,17 @@ var TovraPage = (function () {
     }
   }
   window.addEventListener('resize', fitFromLayout);
+  // A window moved to a screen of another pixel density keeps its CSS size.
+  (function watchPixelRatio() {
+    if (!window.matchMedia) {
+      return;
+    }
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => {
+      fitFromLayout();
+      watchPixelRatio();
+    }, { once: true });
+  })();
   fitFromLayout();
 
   function toggleFullscreen() {
