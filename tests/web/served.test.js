@@ -8,7 +8,7 @@ const http = require('node:http');
 const { pageFile, outputDir, capture, framePath } = require('./lib/reference');
 const { launch, openShow, awaitState, pressAndAwait } = require('./lib/browser');
 const { readPng } = require('./lib/png');
-const { awaitPicture, describeDifference } = require('./lib/compare');
+const { comparePage, describeDifference } = require('./lib/compare');
 
 const LIMIT = 3 * 1024 * 1024;
 
@@ -63,8 +63,8 @@ test('served over HTTP, it plays with one request', { timeout: 120000 }, async (
   ]) {
     if (press) await pressAndAwait(page, press);
     else await awaitState(page, 'key', { timeout: 30000 });
-    const frame = readPng(framePath(reference, reference.trace.keys[key].frame));
-    const result = await awaitPicture(page, frame, { dir, name: what });
+    const { frame, cursor } = reference.trace.keys[key];
+    const result = await comparePage(page, readPng(framePath(reference, frame)), { cursor, dir, name: what });
     assert.equal(result.differing, 0, `${what}: ${describeDifference(result)}`);
   }
   await page.context().close();

@@ -10,7 +10,7 @@ const { pathToFileURL } = require('node:url');
 const { pageFile, outputDir, capture, framePath } = require('./lib/reference');
 const { launch, openShow, awaitState, pressAndAwait, pageState } = require('./lib/browser');
 const { readPng } = require('./lib/png');
-const { awaitPicture, describeDifference } = require('./lib/compare');
+const { comparePage, describeDifference } = require('./lib/compare');
 const { readWav, writeWav, firstSound, compareFrames, bestStart } = require('./lib/audio');
 
 const KEYS = 'y,5,space*5,esc';
@@ -44,15 +44,18 @@ test('the show with music, opened from disk', { timeout: 240000 }, async (t) => 
   assert.equal(reference.trace.keys.length, 8, 'the recording reads eight keys');
 
   for (const step of STEPS) {
-    await t.test(`${step.name} equals the recording`, async () => {
+    await t.test(`${step.name} equals the recording`, async (st) => {
       const state = step.press
         ? await pressAndAwait(page, step.press, step.state)
         : await awaitState(page, step.state, { timeout: 30000 });
-      const frame = step.frame.last ? reference.trace.lastFrame : reference.trace.keys[step.frame.key].frame;
+      const { frame, cursor } = step.frame.last
+        ? { frame: reference.trace.lastFrame, cursor: reference.trace.lastCursor }
+        : reference.trace.keys[step.frame.key];
       const name = step.name.replace(/ /g, '-');
-      const result = await awaitPicture(page, readPng(framePath(reference, frame)), { dir, name });
+      const result = await comparePage(page, readPng(framePath(reference, frame)), { cursor, dir, name });
       assert.deepEqual([result.canvas.width, result.canvas.height], [960, 720], 'canvas size at a 960x720 viewport');
       assert.equal(result.differing, 0, `${step.name} (recorded frame ${frame}, page state ${JSON.stringify(state)}): ${describeDifference(result)}`);
+      if (result.spared) st.diagnostic(`${step.name}: the text cursor shows the other blink phase (${result.spared} pixels)`);
     });
 
     if (step.name === 'text page 1') {

@@ -8,7 +8,7 @@ const { pathToFileURL } = require('node:url');
 const { pageFile, outputDir, capture, framePath } = require('./lib/reference');
 const { launch, openShow, awaitState, pressAndAwait } = require('./lib/browser');
 const { readPng } = require('./lib/png');
-const { awaitPicture, describeDifference } = require('./lib/compare');
+const { comparePage, describeDifference } = require('./lib/compare');
 
 // Each fits a 960x720 device-pixel picture at (x, y).
 const VIEWPORTS = [
@@ -24,8 +24,10 @@ test('the picture at other sizes', { timeout: 180000, concurrency: VIEWPORTS.len
   const url = pathToFileURL(pageFile).href;
   const reference = await recording;
   assert.equal(reference.exit, 0, `the capture tool ended with ${reference.exit}: ${reference.stderr}`);
-  const dialogue = readPng(framePath(reference, reference.trace.keys[0].frame));
-  const page1 = readPng(framePath(reference, reference.trace.keys[1].frame));
+  const [dialogue, page1] = reference.trace.keys.slice(0, 2).map((k) => ({
+    frame: readPng(framePath(reference, k.frame)),
+    cursor: k.cursor,
+  }));
 
   // The sizes run side by side, each in its own page; each checks the dialogue, then page 1.
   await Promise.all(
@@ -33,8 +35,8 @@ test('the picture at other sizes', { timeout: 180000, concurrency: VIEWPORTS.len
       t.test(v.name, async () => {
         const dir = outputDir(`viewport-${v.name}`);
         const { page, log } = await openShow(browser, url, { viewport: v.viewport, scale: v.scale });
-        const check = async (what, frame) => {
-          const result = await awaitPicture(page, frame, { x: v.x, y: v.y, dir, name: what });
+        const check = async (what, { frame, cursor }) => {
+          const result = await comparePage(page, frame, { x: v.x, y: v.y, cursor, dir, name: what });
           const { canvas } = result;
           assert.deepEqual(
             [canvas.width, canvas.height, canvas.cssWidth, canvas.cssHeight],

@@ -20,14 +20,33 @@ function expectedCanvas(frame, width, height, x, y) {
   return { width, height, rgba };
 }
 
-// Compares CANVAS with FRAME at (X, Y); returns { differing, inPicture, inBars, total, files }
-// where files lists what was written to DIR as NAME-*.png when anything differs.
-function compareWithFrame(canvas, frame, { x = 0, y = 0, dir, name }) {
+// The text cursor blinks on the monitor's own clock, which counts refreshes: the browser
+// refreshes at its display's rate, the recording at the VGA's, so at the same moment they
+// may show it in opposite phases. The box of the cell under the cursor in a 960x720 frame
+// (80x25 cells of 9x16 on 720x400 scan-out, stretched linearly, so one pixel more around).
+function cursorBox(cursor, frame) {
+  if (!cursor) return null;
+  const sx = frame.width / 720;
+  const sy = frame.height / 400;
+  return {
+    x0: Math.floor(cursor.column * 9 * sx) - 1,
+    x1: Math.ceil((cursor.column + 1) * 9 * sx) + 1,
+    y0: Math.floor(cursor.row * 16 * sy) - 1,
+    y1: Math.ceil((cursor.row + 1) * 16 * sy) + 1,
+  };
+}
+
+// Compares CANVAS with FRAME at (X, Y); pixels of the cell under CURSOR (a text screen's,
+// or null) may differ. Returns { differing, inPicture, inBars, spared, total, files }, files
+// listing what was written to DIR as NAME-*.png when anything differs.
+function compareWithFrame(canvas, frame, { x = 0, y = 0, cursor = null, dir, name }) {
   const { width, height } = canvas;
   const expected = expectedCanvas(frame, width, height, x, y);
   const diff = Buffer.alloc(width * height * 4);
+  const box = cursorBox(cursor, frame);
   let inPicture = 0;
   let inBars = 0;
+  let spared = 0;
   for (let py = 0; py < height; py++) {
     for (let px = 0; px < width; px++) {
       const i = (py * width + px) * 4;
@@ -39,8 +58,12 @@ function compareWithFrame(canvas, frame, { x = 0, y = 0, dir, name }) {
       if (same) {
         const grey = (expected.rgba[i] + expected.rgba[i + 1] + expected.rgba[i + 2]) / 12;
         diff[i] = diff[i + 1] = diff[i + 2] = grey;
+      } else if (box && px - x >= box.x0 && px - x < box.x1 && py - y >= box.y0 && py - y < box.y1) {
+        diff[i] = diff[i + 1] = 255; // yellow: the cursor's cell
+        diff[i + 2] = 0;
+        spared++;
       } else {
-        diff[i] = 255;
+        diff[i] = 255; // red
         diff[i + 1] = diff[i + 2] = 0;
         const picture = px >= x && px < x + frame.width && py >= y && py < y + frame.height;
         if (picture) inPicture++;
@@ -62,33 +85,24 @@ function compareWithFrame(canvas, frame, { x = 0, y = 0, dir, name }) {
       files.push(file);
     }
   }
-  return { differing, inPicture, inBars, total: width * height, files };
+  return { differing, inPicture, inBars, spared, total: width * height, files };
 }
 
 // One line for an assertion message.
 function describeDifference(result) {
   return (
     `${result.differing} of ${result.total} pixels differ ` +
-    `(${result.inPicture} in the picture, ${result.inBars} in the bars)` +
+    `(${result.inPicture} in the picture, ${result.inBars} in the bars; ` +
+    `${result.spared} more in the text cursor's cell, which may blink differently)` +
     (result.files.length ? `; see ${result.files.join(', ')}` : '')
   );
 }
 
-// Reads the canvas of PAGE until it equals FRAME at (X, Y), for up to WITHIN ms: a text
-// screen's cursor blinks on its own while the program waits, and the recording holds one
-// phase of it. Returns the result of the closest reading, its pictures written on failure.
-async function awaitPicture(page, frame, { x = 0, y = 0, dir, name, within = 3000 }) {
-  const deadline = Date.now() + within;
-  let best = null;
-  for (;;) {
-    const canvas = await readCanvas(page);
-    const result = compareWithFrame(canvas, frame, { x, y });
-    if (!best || result.differing < best.result.differing) best = { canvas, result };
-    if (result.differing === 0 || Date.now() > deadline) break;
-    await page.waitForTimeout(40);
-  }
-  if (best.result.differing === 0) return { ...best.result, canvas: best.canvas };
-  return { ...compareWithFrame(best.canvas, frame, { x, y, dir, name }), canvas: best.canvas };
+// Reads the canvas of PAGE and compares it with FRAME (options as compareWithFrame's);
+// the result carries the canvas too.
+async function comparePage(page, frame, options) {
+  const canvas = await readCanvas(page);
+  return { ...compareWithFrame(canvas, frame, options), canvas };
 }
 
-module.exports = { expectedCanvas, compareWithFrame, describeDifference, awaitPicture };
+module.exports = { expectedCanvas, compareWithFrame, describeDifference, comparePage };

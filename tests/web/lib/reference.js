@@ -44,13 +44,18 @@ function capture(name, keys, { frames = true, wav = false } = {}) {
   });
 }
 
-// The events the tests need from a trace: refreshes, key reads, the end.
+// The events the tests need from a trace: refreshes, key reads, the end. Each key read and
+// the end also tell where the text cursor stands when the screen is in text mode (the
+// console writes whole lines, so it is at the start of the row after the last one), or null.
 function parseTrace(text) {
   const refreshes = []; // { time, frame }
-  const keys = []; // { time, code, frame: the last refresh before the read }
+  const keys = []; // { time, code, frame: the last refresh before the read, cursor }
   let lastFrame = 0;
   let exit = null;
   let endTime = 0;
+  let textMode = true; // the program starts on the text console
+  let lines = 0;
+  const cursor = () => (textMode ? { row: lines, column: 0 } : null);
   for (const line of text.split('\n')) {
     if (!line) continue;
     const [time, event, a] = line.split(' ');
@@ -59,12 +64,19 @@ function parseTrace(text) {
       lastFrame = Number(a);
       refreshes.push({ time: endTime, frame: lastFrame });
     } else if (event === 'key') {
-      keys.push({ time: endTime, code: Number(a), frame: lastFrame });
+      keys.push({ time: endTime, code: Number(a), frame: lastFrame, cursor: cursor() });
+    } else if (event === 'console-clear') {
+      lines = 0;
+    } else if (event === 'console-line') {
+      lines++;
+    } else if (event === 'mode') {
+      textMode = a === '03h';
+      lines = 0;
     } else if (event === 'exit') {
       exit = Number(a);
     }
   }
-  return { refreshes, keys, lastFrame, exit, endTime };
+  return { refreshes, keys, lastFrame, lastCursor: cursor(), exit, endTime };
 }
 
 function framePath(reference, frame) {
