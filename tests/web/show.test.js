@@ -61,7 +61,7 @@ test('the show with music, opened from disk', { timeout: 240000 }, async (t) => 
     if (step.name === 'text page 1') {
       await t.test(`the first ${MUSIC_SECONDS} s of music equal the recording`, async () => {
         const wav = readWav(path.join(reference.dir, 'music.wav'));
-        assert.equal(wav.rate, 22000);
+        assert.deepEqual([wav.rate, wav.channels], [22000, 2], 'the recording is stereo at 22000 Hz');
         const rate = await page.evaluate(() => window.__tovraTap.rate);
         assert.equal(rate, 22000, 'the audio destination runs at the chosen rate');
         const count = MUSIC_SECONDS * wav.rate;
@@ -90,12 +90,15 @@ test('the show with music, opened from disk', { timeout: 240000 }, async (t) => 
         t.diagnostic(`music: ${result.matched} of ${count} frames (${2 * count} samples) equal; ` +
           `sound reached the destination at its frame ${recFirst}, lined up at ${from + start}`);
         if (result.matched !== count) {
-          writeWav(path.join(dir, 'music-page.wav'), played.subarray(2 * start, 2 * (start + count)), wav.rate, 2);
-          const firstOffset = 2 * (start + result.firstMismatch);
-          const r = (wavFirst + result.firstMismatch) * wav.channels;
-          assert.fail(`${count - result.matched} of ${count} frames differ; the first at frame ${result.firstMismatch}: ` +
-            `page ${played[firstOffset]} ${played[firstOffset + 1]}, recording ${wav.samples[r] / 32768} ${wav.samples[r + 1] / 32768}` +
-            ` (the page's music is in ${path.join(dir, 'music-page.wav')})`);
+          const file = path.join(dir, 'music-page.wav');
+          writeWav(file, played.subarray(2 * start, 2 * (start + count)), wav.rate, 2);
+          const show = (f) => {
+            const p = 2 * (start + f);
+            const r = 2 * (wavFirst + f);
+            return `frame ${f}: page ${played[p]} ${played[p + 1]}, recording ${wav.samples[r] / 32768} ${wav.samples[r + 1] / 32768}`;
+          };
+          assert.fail(`${count - result.matched} of ${count} frames differ; ${result.mismatches.map(show).join('; ')}` +
+            ` (the page's music is in ${file})`);
         }
       });
     }

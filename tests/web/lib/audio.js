@@ -60,11 +60,11 @@ function firstSound(samples, channels) {
 
 // Compares COUNT frames of the played float samples (stereo, interleaved) from frame PLAYED
 // with the WAV's int16 samples from frame REFERENCE, each s / 32768 as the page plays it.
-// Returns { matched, count, firstMismatch } in frames.
+// Returns { matched, count, mismatches: the first few differing frames }.
 function compareFrames(played, playedStart, wav, referenceStart, count) {
   const channels = wav.channels;
   let matched = 0;
-  let firstMismatch = -1;
+  const mismatches = [];
   for (let f = 0; f < count; f++) {
     let same = true;
     for (let c = 0; c < 2; c++) {
@@ -74,9 +74,9 @@ function compareFrames(played, playedStart, wav, referenceStart, count) {
         same = false;
     }
     if (same) matched++;
-    else if (firstMismatch < 0) firstMismatch = f;
+    else if (mismatches.length < 8) mismatches.push(f);
   }
-  return { matched, count, firstMismatch };
+  return { matched, count, mismatches };
 }
 
 // The offset within +-WINDOW frames of PLAYED (first sound at frame GUESS) that lines up
