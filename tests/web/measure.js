@@ -119,21 +119,54 @@ async function main() {
     const zero = { time: 0, renderer: 0, gpu: 0, browser: 0 };
     console.log(`the show with music (22000 Hz), "y" to the closing line, without the wait on page 1: ${share(zero, played)}`);
 
-    // Time the program spent waiting for keys: the page's "key" periods.
+    // Time the program spent waiting for keys: the page's "key" periods. The runs between
+    // them set beside the headless run's (key reads take no virtual time there).
     const states = (await page.evaluate(() => window.__tovraClock)).states;
     let waiting = 0;
-    for (let i = 0; i < states.length; i++)
+    const runs = [];
+    for (let i = 0; i < states.length; i++) {
       if (states[i].state === 'key' && i + 1 < states.length) waiting += states[i + 1].at - states[i].at;
+      const started = states.slice(0, i).some((e) => e.state === 'key'); // not the start-up
+      if (started && states[i].state === 'run' && i + 1 < states.length) runs.push(states[i + 1].at - states[i].at);
+    }
     const reference = await recording;
     const headless = reference.trace.endTime;
+    const keyTimes = reference.trace.keys.map((k) => k.time).concat([headless]);
     const micros = Number(end.micros);
     const shown = micros - waiting * 1000;
     console.log(`virtual time at the closing line: ${micros} us in the browser (state "${end.state}", exit ${end.exit}), ` +
       `of which ${(waiting * 1000).toFixed(0)} us waiting for keys; without them ${shown.toFixed(0)} us ` +
       `against ${headless} us headless (${(shown - headless).toFixed(0)} us, ` +
       `${((100 * (shown - headless)) / headless).toFixed(2)}%)`);
+    console.log('  from each key to the next wait (browser page clock / headless virtual time):');
+    for (let i = 0; i + 1 < keyTimes.length; i++) {
+      const h = (keyTimes[i + 1] - keyTimes[i]) / 1000;
+      const b = runs[i];
+      const label = i + 1 < KEYS.length ? `${KEYS[i]} to the next key read` : `${KEYS[i]} to the end`;
+      console.log(`    ${label.padEnd(28)} ${b === undefined ? '?' : b.toFixed(0).padStart(6)} ms / ${h.toFixed(0).padStart(6)} ms`);
+    }
     const state = await pageState(page);
     if (state.state !== 'end') console.log(`note: the page ended in state ${JSON.stringify(state)}`);
+    await context.close();
+
+    // The same wait without music: what the page costs while nothing but the picture is on.
+    const quiet = await browser.newContext({ viewport: o.viewport });
+    const quietPage = await quiet.newPage();
+    const quietTools = await quiet.newCDPSession(quietPage);
+    await quietTools.send('Performance.enable');
+    await quietPage.goto(pathToFileURL(pageFile).href, { waitUntil: 'commit' });
+    await awaitState(quietPage, 'key', { after: 0, timeout: 60000 });
+    await pressAndAwait(quietPage, 'n');
+    const processTime = async () => {
+      const { metrics } = await quietTools.send('Performance.getMetrics');
+      const m = Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
+      return { time: m.Timestamp, renderer: m.ProcessTime };
+    };
+    const q0 = await processTime();
+    await quietPage.waitForTimeout(o.idle * 1000);
+    const q1 = await processTime();
+    console.log(`waiting on text page 1 without music ("n"), ${o.idle} s: renderer ` +
+      `${((100 * (q1.renderer - q0.renderer)) / (q1.time - q0.time)).toFixed(1)}% of one core`);
   } finally {
     await browser.close();
   }
