@@ -2,6 +2,7 @@
 // The headless reference: what tovrainv-capture records for a key script (its trace, its
 // frames and its WAV), and where the tests find the two builds and keep their output.
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { execFile } = require('node:child_process');
 
@@ -12,7 +13,7 @@ const webBuild = path.resolve(process.env.TOVRA_WEB_BUILD || path.join(repoRoot,
 const pageFile = path.join(webBuild, 'tovrainv.html');
 const outputRoot = path.join(webBuild, 'web-tests');
 
-// A fresh, empty output directory for one test or one reference run.
+// A fresh, empty directory for what one test leaves behind (the pictures of a failure).
 function outputDir(name) {
   const dir = path.join(outputRoot, name.replace(/[^A-Za-z0-9._-]+/g, '-'));
   fs.rmSync(dir, { recursive: true, force: true });
@@ -20,10 +21,18 @@ function outputDir(name) {
   return dir;
 }
 
+// Recordings are big (a PNG of every refresh) and private to one run: they live in the
+// system's temporary directory and go when the process ends.
+const recordings = [];
+process.on('exit', () => {
+  for (const dir of recordings) fs.rmSync(dir, { recursive: true, force: true });
+});
+
 // Runs the capture tool for KEYS in the native build; resolves to { dir, trace, exit } with
 // the trace parsed, frames in DIR/frames and, when WAV is set, DIR/music.wav.
 function capture(name, keys, { frames = true, wav = false } = {}) {
-  const dir = outputDir(`reference-${name}`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `tovrainv-${name}-`));
+  recordings.push(dir);
   const args = ['--keys', keys, '--trace', path.join(dir, 'trace.txt')];
   if (frames) args.push('--frames', path.join(dir, 'frames'));
   if (wav) args.push('--wav', path.join(dir, 'music.wav'));
