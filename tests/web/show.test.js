@@ -38,7 +38,7 @@ test('the show with music, opened from disk', { timeout: 240000 }, async (t) => 
   const browser = await launch();
   t.after(() => browser.close());
   const url = pathToFileURL(pageFile).href;
-  const { page, log } = await openShow(browser, url, { tap: 40 });
+  const { page, log } = await openShow(browser, url, { tapSeconds: 40 });
   const reference = await recording;
   assert.equal(reference.exit, 0, `the capture tool ended with ${reference.exit}: ${reference.stderr}`);
   assert.equal(reference.trace.keys.length, 8, 'the recording reads eight keys');

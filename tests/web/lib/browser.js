@@ -36,7 +36,8 @@ function launch() {
   return chromium.launch({ executablePath: findChromium(), args });
 }
 
-// Kept in the page by the init script below; data: URLs are no network requests.
+// The recorder's processor, added to the page's audio worklet from a data: URL (which is no
+// request), beside each module the page adds.
 const TAP_PROCESSOR = `
 class TovraTap extends AudioWorkletProcessor {
   constructor() {
@@ -149,17 +150,18 @@ function audioTapScript({ tapUrl, seconds }) {
 }
 
 // One page of the show in a fresh browser context: every request (but for the page itself
-// and data: URLs) and every error it makes is kept in LOG.
-async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tap = 0 } = {}) {
+// and data: URLs) and every error it makes is kept in LOG. TAP_SECONDS > 0 records the first
+// seconds of what reaches the audio destination.
+async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0 } = {}) {
   const context = await browser.newContext({ viewport, deviceScaleFactor: scale });
   const log = { requests: [], errors: [] };
   context.on('request', (request) => {
     const u = request.url();
     if (u !== url && !u.startsWith('data:')) log.requests.push(`${request.method()} ${u}`);
   });
-  if (tap > 0) {
+  if (tapSeconds > 0) {
     const tapUrl = `data:text/javascript;base64,${Buffer.from(TAP_PROCESSOR).toString('base64')}`;
-    await context.addInitScript(audioTapScript, { tapUrl, seconds: tap });
+    await context.addInitScript(audioTapScript, { tapUrl, seconds: tapSeconds });
   }
   const page = await context.newPage();
   // Playwright does not report what a file:// page loads from disk; the DevTools protocol does.
@@ -182,8 +184,8 @@ async function pageState(page) {
   return page.evaluate(() => ({ ...document.documentElement.dataset }));
 }
 
-// Waits until the program waits for a key (or has ended) after more than AFTER refreshes;
-// fails at once on a run-time stop and with the page's state on a time-out.
+// Waits until the page is in state WANTED with more than AFTER refreshes presented; fails
+// at once on a run-time stop (or an end not waited for) and with the page's state on a time-out.
 async function awaitState(page, wanted, { after = -1, timeout = 60000 } = {}) {
   try {
     await page.waitForFunction(
@@ -202,8 +204,8 @@ async function awaitState(page, wanted, { after = -1, timeout = 60000 } = {}) {
   return state;
 }
 
-// Presses KEY on a page that waits for one and waits until it waits for the next one
-// (or has ENDED, when given): the state after the key.
+// Presses KEY on a page that waits for one, then waits for state WANTED ("key": the next
+// key read; "end") after at least one more refresh; resolves to the page's state then.
 async function pressAndAwait(page, key, wanted = 'key', timeout = 60000) {
   const before = await pageState(page);
   if (before.state !== 'key') throw new Error(`pressing ${key}: the page does not wait for a key: ${JSON.stringify(before)}`);
