@@ -617,6 +617,24 @@ TEST(ScaleFrame, FillsA43AreaAndLetterboxesTheRest) {
     }
 }
 
+// The browser's RGBA frame is the RGB frame with opaque alpha, bars included.
+TEST(ScaleFrame, RgbaIsTheSameFrame) {
+    for (int pictureWidth : {320, 720}) {
+        auto picture = SplitPicture(pictureWidth);
+        for (auto [w, h] : {std::pair{960, 720}, std::pair{1000, 720}, std::pair{333, 517}}) {
+            std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+            std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 0x77);
+            ScaleFrame(*picture, w, h, rgb.data());
+            ScaleFrameRgba(*picture, w, h, rgba.data());
+            std::vector<uint8_t> expected;
+            for (size_t i = 0; i < rgb.size(); i += 3) {
+                expected.insert(expected.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+            }
+            EXPECT_TRUE(rgba == expected) << pictureWidth << " to " << w << "x" << h;
+        }
+    }
+}
+
 TEST(ScaleFrame, WholeFactorsStaySharpAndTheFilterBlendsTheRest) {
     auto picture = SplitPicture(320);
     // 1600x1200 is exactly 5 x 3: no pixel blends across the split.

@@ -35,7 +35,7 @@ int CanvasWidth = 0, CanvasHeight = 0;
 // The last picture a refresh showed, drawn again whenever the canvas changes size.
 Picture LastShown;
 bool HaveShown = false;
-std::vector<uint8_t> Rgb, Rgba;
+std::vector<uint8_t> Rgba;
 uint64_t Refreshes = 0;
 bool EchoOff = false;
 
@@ -52,16 +52,8 @@ void Draw() {
     if (fit.W <= 0 || fit.H <= 0) {
         return;
     }
-    const size_t pixels = static_cast<size_t>(fit.W) * fit.H;
-    Rgb.resize(pixels * 3);
-    Rgba.resize(pixels * 4);
-    ScaleFrame(LastShown, fit.W, fit.H, Rgb.data());
-    const uint8_t* in = Rgb.data();
-    uint8_t* out = Rgba.data();
-    for (size_t i = 0; i < pixels; ++i, in += 3, out += 4) {
-        uint32_t px = 0xFF000000u | uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
-        std::memcpy(out, &px, 4); // wasm is little-endian: R, G, B, A in memory
-    }
+    Rgba.resize(static_cast<size_t>(fit.W) * fit.H * 4);
+    ScaleFrameRgba(LastShown, fit.W, fit.H, Rgba.data());
     web_put_picture(Rgba.data(), fit.X, fit.Y, fit.W, fit.H);
 }
 
