@@ -208,7 +208,7 @@ var TovraPage = (function () {
       });
       a.node.connect(audioContext.destination);
       for (const chunk of a.pending) {
-        a.node.port.postMessage(chunk, [chunk.left.buffer, chunk.right.buffer]);
+        a.node.port.postMessage(chunk, [chunk.buffer]);
       }
       a.pending = [];
     }).catch((e) => {
@@ -228,17 +228,15 @@ var TovraPage = (function () {
     return true;
   }
 
-  function audioPost(left, right, frames) {
+  // FRAMES interleaved stereo frames at STEREO in the program's memory.
+  function audioPost(stereo, frames) {
     const a = audio;
     if (!a || a.closed || a.failed) {
       return;
     }
-    const chunk = {
-      left: HEAPF32.slice(left >> 2, (left >> 2) + frames),
-      right: HEAPF32.slice(right >> 2, (right >> 2) + frames),
-    };
+    const chunk = HEAPF32.slice(stereo >> 2, (stereo >> 2) + 2 * frames);
     if (a.node) {
-      a.node.port.postMessage(chunk, [chunk.left.buffer, chunk.right.buffer]);
+      a.node.port.postMessage(chunk, [chunk.buffer]);
     } else {
       a.pending.push(chunk);
     }

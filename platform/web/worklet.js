@@ -10,9 +10,9 @@ class TovraMusic extends AudioWorkletProcessor {
     this.queued = 0;
     this.playing = false;
     this.port.onmessage = (event) => {
-      const chunk = event.data;
+      const chunk = event.data; // interleaved stereo
       this.queue.push(chunk);
-      this.queued += chunk.left.length;
+      this.queued += chunk.length / 2;
     };
   }
 
@@ -29,13 +29,16 @@ class TovraMusic extends AudioWorkletProcessor {
     let at = 0;
     while (at < left.length && this.queue.length) {
       const chunk = this.queue[0];
-      const take = Math.min(left.length - at, chunk.left.length - this.offset);
-      left.set(chunk.left.subarray(this.offset, this.offset + take), at);
-      right.set(chunk.right.subarray(this.offset, this.offset + take), at);
+      const frames = chunk.length / 2;
+      const take = Math.min(left.length - at, frames - this.offset);
+      for (let i = 0; i < take; ++i) {
+        left[at + i] = chunk[2 * (this.offset + i)];
+        right[at + i] = chunk[2 * (this.offset + i) + 1];
+      }
       at += take;
       this.offset += take;
       this.queued -= take;
-      if (this.offset === chunk.left.length) {
+      if (this.offset === frames) {
         this.queue.shift();
         this.offset = 0;
       }
