@@ -257,27 +257,44 @@ var TovraPage = (function () {
   }
 
   // --- the program's waits -----------------------------------------------------------------
+  // The next animation frame (1), or 0 when TIMEOUT_MS (if not negative) pass first. A hidden
+  // page gets no animation frames; its refreshes go on unseen at 60 Hz, so the show and its
+  // music keep their pace.
+  const HiddenFrameMs = 1000 / 60;
+  let frameWait = null;
+
   function nextFrame(timeoutMs) {
     return new Promise((resolve) => {
-      let timer = 0, frame = 0;
-      if (document.hidden) {
-        // A hidden page gets no animation frames; its refreshes go on unseen at 60 Hz.
-        const ms = timeoutMs >= 0 ? Math.min(timeoutMs, 1000 / 60) : 1000 / 60;
-        setTimeout(() => resolve(timeoutMs < 0 || ms < timeoutMs ? 1 : 0), ms);
-        return;
-      }
-      frame = requestAnimationFrame(() => {
-        clearTimeout(timer);
-        resolve(1);
-      });
+      const wait = { frame: 0, timer: 0, hiddenTimer: 0, finish: null };
+      const finish = (result) => {
+        cancelAnimationFrame(wait.frame);
+        clearTimeout(wait.timer);
+        clearTimeout(wait.hiddenTimer);
+        if (frameWait === wait) {
+          frameWait = null;
+        }
+        resolve(result);
+      };
+      wait.finish = finish;
+      frameWait = wait;
       if (timeoutMs >= 0) {
-        timer = setTimeout(() => {
-          cancelAnimationFrame(frame);
-          resolve(0);
-        }, timeoutMs);
+        wait.timer = setTimeout(() => finish(0), timeoutMs);
+      }
+      if (document.hidden) {
+        wait.hiddenTimer = setTimeout(() => finish(1), HiddenFrameMs);
+      } else {
+        wait.frame = requestAnimationFrame(() => finish(1));
       }
     });
   }
+
+  document.addEventListener('visibilitychange', () => {
+    const wait = frameWait;
+    if (wait && document.hidden) {
+      cancelAnimationFrame(wait.frame);
+      wait.hiddenTimer = setTimeout(() => wait.finish(1), HiddenFrameMs);
+    }
+  });
 
   function sleep(ms) {
     return new Promise((resolve) => setTimeout(resolve, ms));
