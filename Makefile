@@ -1,6 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD  ?= build-web
 JOBS       ?= $(shell nproc)
 # The fuzz targets: a clang build of their own, each target run FUZZ_SECONDS on FUZZ_WORKERS
 # processes by `make fuzz`, and FUZZ_SHORT_SECONDS by `make test`.
@@ -9,7 +10,7 @@ FUZZ_SECONDS       ?= 60
 FUZZ_SHORT_SECONDS ?= 20
 FUZZ_WORKERS       ?= 1
 
-.PHONY: all deps build run test test-asan fuzz fuzz-build bench format clean
+.PHONY: all deps build run test test-asan web test-web fuzz fuzz-build bench format clean
 
 all: build
 
@@ -27,6 +28,7 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-web
 	$(MAKE) test-asan
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SHORT_SECONDS)
 
@@ -35,6 +37,22 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS) -LE slow
+
+# The browser build: one page, $(WEB_BUILD)/tovrainv.html. Debian's emscripten runs its
+# JavaScript parts in the system's node with these two settings.
+EMENV = NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+
+$(WEB_BUILD)/CMakeCache.txt: | deps
+	$(EMENV) emcmake cmake -S platform/web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DTOVRA_NATIVE_BUILD=$(abspath $(BUILD)) -DTOVRA_LIBOPENMPT=$(abspath $(WEB_BUILD))/libopenmpt
+
+web: build
+	bash platform/web/libopenmpt/build.sh $(WEB_BUILD)/libopenmpt
+	$(MAKE) $(WEB_BUILD)/CMakeCache.txt
+	$(EMENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+test-web: web
+	bash tests/web/run.sh $(BUILD) $(WEB_BUILD)
 
 fuzz-build: deps
 	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -52,4 +70,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(FUZZ_BUILD)

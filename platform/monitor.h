@@ -40,6 +40,9 @@ const Picture& MonitorPicture();
 // Called by recordings, screenshots and the window: PICTURE at 4:3 into WIDTH x HEIGHT RGB
 // (integer pre-scale, then linear filter to the final size).
 void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb);
+// Called by hosts whose surfaces take RGBA (the browser's canvas): the same frame as
+// ScaleFrame, four bytes a pixel, alpha 255.
+void ScaleFrameRgba(const Picture& picture, int width, int height, uint8_t* rgba);
 // Called by the hosts before a run.
 void MonitorReset();
 

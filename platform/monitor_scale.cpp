@@ -57,16 +57,21 @@ uint8_t Mix(int a, int b, int weight) {
     return static_cast<uint8_t>((a * (256 - weight) + b * weight + 128) >> 8);
 }
 
-// Source row Y of the picture filtered across to the output width.
+// Source row Y of the picture filtered across to the output width, BYTES a pixel (3: RGB, 4:
+// RGBA with alpha 255, which the blends keep at 255).
+template <int Bytes>
 void FilterRow(const Picture& picture, const ScaleAxis& columns, int y, uint8_t* __restrict out) {
     const uint8_t* __restrict row = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
     const int* first = columns.First.data();
     const int* second = columns.Second.data();
     const int* weight = columns.Weight.data();
     const size_t n = columns.First.size();
-    for (size_t x = 0; x < n; ++x, out += 3) {
+    for (size_t x = 0; x < n; ++x, out += Bytes) {
         const uint8_t* a = row + first[x] * 3;
         const int w = weight[x];
+        if constexpr (Bytes == 4) {
+            out[3] = 255;
+        }
         if (w == 0) {
             out[0] = a[0];
             out[1] = a[1];
@@ -144,23 +149,37 @@ ScaleAxis MakeScaleAxis(int source, int factor, int positions) {
     return axis;
 }
 
-void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb) {
+namespace {
+
+template <int Bytes> void Scale(const Picture& picture, int width, int height, uint8_t* rgb) {
     if (width <= 0 || height <= 0) {
         return;
     }
     const FitRect fit = FitFourThree(width, height);
     const int w = fit.W, h = fit.H, left = fit.X, top = fit.Y;
-    const size_t stride = static_cast<size_t>(width) * 3;
+    const size_t stride = static_cast<size_t>(width) * Bytes;
     if (w != width || h != height) {
         std::memset(rgb, 0, stride * height);
+        if constexpr (Bytes == 4) {
+            for (size_t i = 3; i < stride * height; i += 4) {
+                rgb[i] = 255; // the bars are opaque black
+            }
+        }
     }
     if (w <= 0 || h <= 0 || picture.Width <= 0 || picture.Height <= 0) {
         return;
     }
     std::shared_ptr<const Tables> t = TablesFor(picture.Width, picture.Height, w, h);
     // Two filtered source rows at a time; output rows walk down the source in order, so
-    // each source row is filtered across once.
-    std::vector<uint8_t> upper(static_cast<size_t>(w) * 3), lower(upper.size());
+    // each source row is filtered across once. A row repeated for its scan lines (two or four
+    // in the graphics modes) is filtered once only, and a blend of two equal rows is that row
+    // (Mix(a, a, w) == a), so it is copied.
+    const size_t rowBytes = static_cast<size_t>(picture.Width) * 3;
+    auto sameContent = [&](int a, int b) {
+        return a == b ||
+               std::memcmp(picture.Rgb + a * rowBytes, picture.Rgb + b * rowBytes, rowBytes) == 0;
+    };
+    std::vector<uint8_t> upper(static_cast<size_t>(w) * Bytes), lower(upper.size());
     int upperRow = -1, lowerRow = -1;
     for (int y = 0; y < h; ++y) {
         int first = t->Rows.First[y], second = t->Rows.Second[y], weight = t->Rows.Weight[y];
@@ -168,20 +187,33 @@ void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb) {
             if (first == lowerRow) {
                 std::swap(upper, lower);
                 std::swap(upperRow, lowerRow);
-            } else {
-                FilterRow(picture, t->Columns, first, upper.data());
-                upperRow = first;
+            } else if (upperRow < 0 || !sameContent(first, upperRow)) {
+                FilterRow<Bytes>(picture, t->Columns, first, upper.data());
             }
+            upperRow = first;
         }
-        uint8_t* out = rgb + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
-        if (weight == 0) {
+        uint8_t* out =
+            rgb + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * Bytes;
+        if (weight == 0 || sameContent(first, second)) {
             std::memcpy(out, upper.data(), upper.size());
             continue;
         }
         if (second != lowerRow) {
-            FilterRow(picture, t->Columns, second, lower.data());
+            if (lowerRow < 0 || !sameContent(second, lowerRow)) {
+                FilterRow<Bytes>(picture, t->Columns, second, lower.data());
+            }
             lowerRow = second;
         }
         BlendRows(upper.data(), lower.data(), weight, upper.size(), out);
     }
+}
+
+} // namespace
+
+void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb) {
+    Scale<3>(picture, width, height, rgb);
+}
+
+void ScaleFrameRgba(const Picture& picture, int width, int height, uint8_t* rgba) {
+    Scale<4>(picture, width, height, rgba);
 }

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <openssl/evp.h>
 #include <vector>
 
+#include "platform/digest.h"
 #include "platform/host.h"
 #include "platform/vga.h"
 
@@ -24,16 +24,6 @@ std::vector<uint8_t> LastVram;
 std::string LastVramDigest;
 
 constexpr size_t VramBytes = sizeof(Vga.Linear) + sizeof(Vga.Planes);
-
-std::string Hex(const unsigned char* bytes, unsigned size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out(size * 2, '0');
-    for (unsigned i = 0; i < size; ++i) {
-        out[2 * i] = digits[bytes[i] >> 4];
-        out[2 * i + 1] = digits[bytes[i] & 15];
-    }
-    return out;
-}
 
 } // namespace
 
@@ -81,11 +71,4 @@ void TraceVram() {
         LastVramDigest = Sha256Hex(LastVram.data(), LastVram.size());
     }
     TraceEvent("vram " + LastVramDigest);
-}
-
-std::string Sha256Hex(const void* data, size_t size) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr);
-    return Hex(digest, length);
 }

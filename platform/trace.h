@@ -17,5 +17,3 @@ void TraceEvent(const std::string& event);
 // Called before every wait, upload, key and mode event: "vram SHA256" of the 64 KiB linear
 // buffer followed by planes 0..3.
 void TraceVram();
-// Lower-case hex sha256 of SIZE bytes at DATA.
-std::string Sha256Hex(const void* data, size_t size);

@@ -10,6 +10,7 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include "platform/digest.h"
 #include "platform/headless/headless_recorder.h"
 #include "platform/headless/video_yuv.h"
 #include "platform/host.h"

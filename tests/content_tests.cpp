@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/digest.h"
 #include "platform/trace.h"
 #include "tools/font/font_source.h"
 

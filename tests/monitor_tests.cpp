@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "platform/digest.h"
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
 #include "platform/monitor.h"
@@ -612,6 +613,24 @@ TEST(ScaleFrame, FillsA43AreaAndLetterboxesTheRest) {
                     ASSERT_EQ(black, !inside) << x << "," << y;
                 }
             }
+        }
+    }
+}
+
+// The browser's RGBA frame is the RGB frame with opaque alpha, bars included.
+TEST(ScaleFrame, RgbaIsTheSameFrame) {
+    for (int pictureWidth : {320, 720}) {
+        auto picture = SplitPicture(pictureWidth);
+        for (auto [w, h] : {std::pair{960, 720}, std::pair{1000, 720}, std::pair{333, 517}}) {
+            std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+            std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 0x77);
+            ScaleFrame(*picture, w, h, rgb.data());
+            ScaleFrameRgba(*picture, w, h, rgba.data());
+            std::vector<uint8_t> expected;
+            for (size_t i = 0; i < rgb.size(); i += 3) {
+                expected.insert(expected.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+            }
+            EXPECT_TRUE(rgba == expected) << pictureWidth << " to " << w << "x" << h;
         }
     }
 }

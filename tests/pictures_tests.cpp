@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/digest.h"
 #include "platform/trace.h"
 #include "scenes/scene_data.h"
 #include "scenes/scenes.h"

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "platform/digest.h"
 #include "platform/trace.h"
 #include "tests/support/fixture_block.h"
 

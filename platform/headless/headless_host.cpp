@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "platform/digest.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/host.h"
 #include "platform/monitor.h"

@@ -1,6 +1,7 @@
 // The keyboard of the window host: SDL key and text events become the words the PC BIOS
 // keyboard service hands out (scan code << 8 | character), held in a type-ahead buffer of
-// the BIOS's size. Pure logic over SDL's key types; nothing here needs a window.
+// the BIOS's size (platform/bios_keys.h). Pure logic over SDL's key types; nothing here needs a
+// window.
 #pragma once
 
 #include <SDL_keyboard.h>
@@ -8,32 +9,10 @@
 #include <cstdint>
 #include <string>
 
-// The BIOS keyboard buffer: 16 words in a ring of which one always stays free, so at most 15
-// keystrokes wait; a keystroke that finds the ring full is dropped (the BIOS beeps then).
-class KeyBuffer {
-  public:
-    static constexpr int Capacity = 15;
-    // Called by the translator; false when the buffer was full and CODE was dropped.
-    bool Push(uint16_t code);
-    // Called by the host's key read; false when nothing waits.
-    bool Pop(uint16_t& code);
-    bool Empty() const { return count_ == 0; }
-    int Size() const { return count_; }
-    void Clear() { head_ = count_ = 0; }
-
-  private:
-    uint16_t ring_[Capacity] = {};
-    int head_ = 0;
-    int count_ = 0;
-};
-
-// What a key press means to the host before the program sees anything.
-enum class HostKey { None, ToggleFullscreen, Screenshot };
+#include "platform/bios_keys.h"
 
 // The PC (set 1, XT) scan code of the physical key SCAN, 0 for keys a PC keyboard lacks.
 uint8_t PcScanCode(SDL_Scancode scan);
-// The code page 437 byte for the Unicode character C, or 0 when the page has none.
-uint8_t Cp437FromUnicode(char32_t c);
 
 // Pairs SDL's two event streams the way the BIOS sees one keystroke. A printable key comes
 // as a key-down (the physical key) and then a text event (the character the user's layout

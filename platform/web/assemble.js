@@ -1,0 +1,52 @@
+// Writes the one self-contained page: the shell with the compiled program's glue inline and
+// the payloads embedded (gzip, base64): the program's own file (the WebAssembly image with the resource
+// block behind it, as on DOS), the music module, the favicon and the worklet's source.
+//
+// node assemble.js SHELL GLUE_JS IMAGE EXE MODULE FAVICON WORKLET TITLE OUT
+'use strict';
+const fs = require('fs');
+const zlib = require('zlib');
+
+const [shell, glue, image, exe, mod, favicon, worklet, title, out] = process.argv.slice(2);
+if (!out) {
+  console.error('usage: assemble.js SHELL GLUE_JS IMAGE EXE MODULE FAVICON WORKLET TITLE OUT');
+  process.exit(64);
+}
+
+const imageSize = fs.statSync(image).size;
+const exeBytes = fs.readFileSync(exe);
+// The appender fixed the offsets table inside the image, so only the size and the magic
+// number can be compared.
+if (exeBytes.length <= imageSize || !exeBytes.subarray(0, 4).equals(Buffer.from('\0asm', 'latin1'))) {
+  console.error(`assemble.js: ${exe} is no WebAssembly image ${image} with a block behind it`);
+  process.exit(1);
+}
+// Packed with gzip, which the page undoes with the browser's own DecompressionStream: the
+// program compresses to well under half.
+const packed = (bytes) => zlib.gzipSync(bytes, { level: 9 }).toString('base64');
+
+const escapeHtml = (text) =>
+  text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+// Inline scripts end at the first "</script"; the glue's own strings must not end them.
+const inlineScript = (text) => text.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
+
+const values = {
+  '@TITLE@': escapeHtml(title),
+  '@FAVICON@': fs.readFileSync(favicon).toString('base64'),
+  '@IMAGE_SIZE@': String(imageSize),
+  '@EXE@': packed(exeBytes),
+  '@MOD@': packed(fs.readFileSync(mod)),
+  '@WORKLET@': inlineScript(JSON.stringify(fs.readFileSync(worklet, 'utf8'))),
+  '@SCRIPT@': inlineScript(fs.readFileSync(glue, 'utf8')),
+};
+const template = fs.readFileSync(shell, 'utf8');
+for (const name of Object.keys(values)) {
+  if (!template.includes(name)) {
+    console.error(`assemble.js: ${shell} has no ${name}`);
+    process.exit(1);
+  }
+}
+// One pass, so nothing put in is read as a placeholder again.
+const page = template.replace(/@[A-Z_]+@/g, (name) => (name in values ? values[name] : name));
+fs.writeFileSync(out, page);
+console.log(`${out}: ${page.length} bytes`);

@@ -1,0 +1,235 @@
+'use strict';
+// Headless Chromium from the system, driven by playwright-core, and the page's side of the
+// tests: its state in document.documentElement.dataset, the canvas read back as RGBA, and a
+// tap on everything that reaches the page's audio destination.
+const fs = require('node:fs');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+// The browser the system has: $CHROMIUM, else chromium (or chromium-browser) on PATH.
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir || '.', name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('chromium not found on PATH (tools/install-deps.sh installs it; or set $CHROMIUM)');
+}
+
+// The network is closed: these keep Chromium from trying it on its own account.
+function launch() {
+  const args = [
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
+    '--disable-gpu',
+  ];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: findChromium(), args });
+}
+
+// The recorder's processor, added to the page's audio worklet from a data: URL (which is no
+// request), beside each module the page adds.
+const TAP_PROCESSOR = `
+class TovraTap extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.left = new Float32Array(1024);
+    this.right = new Float32Array(1024);
+    this.fill = 0;
+  }
+  process(inputs) {
+    const input = inputs[0];
+    const n = input.length ? input[0].length : 128;
+    for (let i = 0; i < n; i++) {
+      this.left[this.fill] = input.length ? input[0][i] : 0;
+      this.right[this.fill] = input.length > 1 ? input[1][i] : this.left[this.fill];
+      if (++this.fill === this.left.length) {
+        this.port.postMessage({ left: this.left, right: this.right }, [this.left.buffer, this.right.buffer]);
+        this.left = new Float32Array(1024);
+        this.right = new Float32Array(1024);
+        this.fill = 0;
+      }
+    }
+    return true;
+  }
+}
+registerProcessor('tovra-tap', TovraTap);
+`;
+
+// Runs in the page before its own scripts. Whatever is connected to an AudioDestinationNode
+// is connected to a recorder too (an AudioWorkletNode of ours, its silent output pulled by
+// the destination), which keeps every frame in order: window.__tovraTap.
+function audioTapScript({ tapUrl, seconds }) {
+  const connect = AudioNode.prototype.connect;
+  const addModule = AudioWorklet.prototype.addModule;
+  const loaded = new WeakMap(); // AudioWorklet -> promise of our module
+  const taps = new WeakMap(); // BaseAudioContext -> tap node
+  const tap = {
+    rate: 0,
+    connections: 0,
+    frames: 0,
+    left: null,
+    right: null,
+    errors: [],
+    // Interleaved frames FIRST.. (up to COUNT), as base64 of little-endian float32.
+    export(first, count) {
+      const n = Math.max(0, Math.min(count, this.frames - first));
+      const out = new Float32Array(2 * n);
+      for (let i = 0; i < n; i++) {
+        out[2 * i] = this.left[first + i];
+        out[2 * i + 1] = this.right[first + i];
+      }
+      const bytes = new Uint8Array(out.buffer);
+      let s = '';
+      for (let i = 0; i < bytes.length; i += 0x8000)
+        s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(s);
+    },
+    // The first frame with a sample other than zero, or -1.
+    firstSound() {
+      for (let i = 0; i < this.frames; i++) if (this.left[i] !== 0 || this.right[i] !== 0) return i;
+      return -1;
+    },
+  };
+  window.__tovraTap = tap;
+  const load = (worklet) => {
+    if (!loaded.has(worklet)) loaded.set(worklet, addModule.call(worklet, tapUrl));
+    return loaded.get(worklet);
+  };
+  // Our module joins every module the page adds, so its processor is there by the time the
+  // page makes its own node and connects it.
+  AudioWorklet.prototype.addModule = function (url, options) {
+    return Promise.all([addModule.call(this, url, options), load(this)]).then(() => undefined);
+  };
+  const makeTap = (context) => {
+    const node = new AudioWorkletNode(context, 'tovra-tap', {
+      numberOfInputs: 1,
+      numberOfOutputs: 1,
+      outputChannelCount: [2],
+      channelCount: 2,
+      channelCountMode: 'explicit',
+      channelInterpretation: 'speakers',
+    });
+    tap.rate = context.sampleRate;
+    tap.left = new Float32Array(Math.ceil(seconds * context.sampleRate));
+    tap.right = new Float32Array(tap.left.length);
+    node.port.onmessage = ({ data }) => {
+      const n = Math.min(data.left.length, tap.left.length - tap.frames);
+      tap.left.set(data.left.subarray(0, n), tap.frames);
+      tap.right.set(data.right.subarray(0, n), tap.frames);
+      tap.frames += n;
+    };
+    connect.call(node, context.destination);
+    taps.set(context, node);
+    return node;
+  };
+  AudioNode.prototype.connect = function (target, output, input) {
+    const result = connect.apply(this, arguments);
+    if (target instanceof AudioDestinationNode && this.context !== undefined) {
+      tap.connections++;
+      const from = this;
+      const context = this.context;
+      const join = () => connect.call(from, taps.get(context) || makeTap(context), output || 0);
+      if (taps.has(context)) join();
+      else
+        load(context.audioWorklet)
+          .then(join)
+          .catch((e) => tap.errors.push(String(e)));
+    }
+    return result;
+  };
+}
+
+// One page of the show in a fresh browser context: every request (but for the page itself
+// and data: URLs) and every error it makes is kept in LOG. TAP_SECONDS > 0 records the first
+// seconds of what reaches the audio destination.
+async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0 } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale });
+  const log = { requests: [], errors: [] };
+  context.on('request', (request) => {
+    const u = request.url();
+    if (u !== url && !u.startsWith('data:')) log.requests.push(`${request.method()} ${u}`);
+  });
+  if (tapSeconds > 0) {
+    const tapUrl = `data:text/javascript;base64,${Buffer.from(TAP_PROCESSOR).toString('base64')}`;
+    await context.addInitScript(audioTapScript, { tapUrl, seconds: tapSeconds });
+  }
+  const page = await context.newPage();
+  // Playwright does not report what a file:// page loads from disk; the DevTools protocol does.
+  const devtools = await context.newCDPSession(page);
+  await devtools.send('Network.enable');
+  devtools.on('Network.requestWillBeSent', ({ request, type }) => {
+    const u = request.url;
+    if (u !== url && !u.startsWith('data:')) log.requests.push(`${request.method} ${u} (${type})`);
+  });
+  page.on('pageerror', (error) => log.errors.push(`page error: ${error.message}`));
+  page.on('crash', () => log.errors.push('the page crashed'));
+  page.on('console', (message) => {
+    if (message.type() === 'error') log.errors.push(`console error: ${message.text()}`);
+  });
+  await page.goto(url, { waitUntil: 'load' });
+  return { context, page, log };
+}
+
+async function pageState(page) {
+  return page.evaluate(() => ({ ...document.documentElement.dataset }));
+}
+
+// Waits until the page is in state WANTED with more than AFTER refreshes presented; fails
+// at once on a run-time stop (or an end not waited for) and with the page's state on a time-out.
+async function awaitState(page, wanted, { after = -1, timeout = 60000 } = {}) {
+  try {
+    await page.waitForFunction(
+      ([w, a]) => {
+        const d = document.documentElement.dataset;
+        return (d.state === w && Number(d.refreshes) > a) || d.state === 'stop' || (d.state === 'end' && w !== 'end');
+      },
+      [wanted, after],
+      { timeout, polling: 50 },
+    );
+  } catch (error) {
+    throw new Error(`the page never reached state "${wanted}": ${JSON.stringify(await pageState(page))}`);
+  }
+  const state = await pageState(page);
+  if (state.state !== wanted) throw new Error(`waiting for state "${wanted}", the page is ${JSON.stringify(state)}`);
+  return state;
+}
+
+// Presses KEY on a page that waits for one, then waits for state WANTED ("key": the next
+// key read; "end") after at least one more refresh; resolves to the page's state then.
+async function pressAndAwait(page, key, wanted = 'key', timeout = 60000) {
+  const before = await pageState(page);
+  if (before.state !== 'key') throw new Error(`pressing ${key}: the page does not wait for a key: ${JSON.stringify(before)}`);
+  await page.keyboard.press(key);
+  return awaitState(page, wanted, { after: Number(before.refreshes), timeout });
+}
+
+// The canvas as the page shows it: { width, height, rgba }, read through a 2D copy so it
+// works whatever context the page draws with.
+async function readCanvas(page) {
+  const { width, height, data, cssWidth, cssHeight } = await page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    const copy = document.createElement('canvas');
+    copy.width = screen.width;
+    copy.height = screen.height;
+    const ctx = copy.getContext('2d', { willReadFrequently: true });
+    ctx.drawImage(screen, 0, 0);
+    const bytes = ctx.getImageData(0, 0, copy.width, copy.height).data;
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    const box = screen.getBoundingClientRect();
+    return { width: copy.width, height: copy.height, data: btoa(s), cssWidth: box.width, cssHeight: box.height };
+  });
+  return { width, height, cssWidth, cssHeight, rgba: Buffer.from(data, 'base64') };
+}
+
+module.exports = { findChromium, launch, openShow, pageState, awaitState, pressAndAwait, readCanvas };

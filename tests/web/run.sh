@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The browser tests: build-web/tovrainv.html in headless Chromium, held to the headless
+# recordings of the native build.
+#
+#   tests/web/run.sh NATIVE_BUILD WEB_BUILD
+#
+# NATIVE_BUILD holds tovrainv-capture, tovrainv.exe and tovra.mod; WEB_BUILD holds
+# tovrainv.html. Pictures of failed comparisons land in WEB_BUILD/web-tests/.
+# Exits non-zero when any test fails.
+set -eu
+if [ $# -ne 2 ]; then
+    echo "usage: $0 NATIVE_BUILD WEB_BUILD" >&2
+    exit 64
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+native=$(cd "$1" && pwd)
+web=$(cd "$2" && pwd)
+for f in "$native/tovrainv-capture" "$native/tovrainv.exe" "$native/tovra.mod" "$web/tovrainv.html"; do
+    [ -e "$f" ] || { echo "$0: $f is missing" >&2; exit 1; }
+done
+if [ ! -d "$here/node_modules/playwright-core" ]; then
+    echo "$0: playwright-core is not installed (run: npm ci --prefix tests/web)" >&2
+    exit 1
+fi
+export TOVRA_NATIVE_BUILD=$native TOVRA_WEB_BUILD=$web
+cd "$here"
+exec node --test --test-reporter=spec show.test.js viewports.test.js served.test.js </dev/null

@@ -1,0 +1,118 @@
+'use strict';
+// The whole show with music, opened from disk as a user double-clicks it: every picture the
+// user waits at equals the headless recording of the same keys pixel for pixel, the first
+// five seconds that reach the audio destination equal the headless WAV sample for sample,
+// and the page makes no request and no error on the way.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { pageFile, outputDir, capture, framePath } = require('./lib/reference');
+const { launch, openShow, awaitState, pressAndAwait, pageState } = require('./lib/browser');
+const { readPng } = require('./lib/png');
+const { comparePage, describeDifference } = require('./lib/compare');
+const { readWav, writeWav, firstSound, compareFrames, bestStart } = require('./lib/audio');
+
+const KEYS = 'y,5,space*5,esc';
+const MUSIC_SECONDS = 5;
+const ALIGN_WINDOW = 2048; // frames either side of the first sound
+const ALIGN_PROBE = 4096; // frames compared to find the start
+
+// What the user does, key by key: the page state that follows and the picture it shows
+// (the recorded frame on screen when the program read key K, or the last one).
+const STEPS = [
+  { name: 'the dialogue', press: null, state: 'key', frame: { key: 0 } },
+  { name: 'the rate menu', press: 'y', state: 'key', frame: { key: 1 } },
+  { name: 'text page 1', press: '5', state: 'key', frame: { key: 2 } },
+  { name: 'text page 2', press: 'Space', state: 'key', frame: { key: 3 } },
+  { name: 'text page 3', press: 'Space', state: 'key', frame: { key: 4 } },
+  { name: 'text page 4', press: 'Space', state: 'key', frame: { key: 5 } },
+  { name: 'text page 5', press: 'Space', state: 'key', frame: { key: 6 } },
+  { name: 'text page 6', press: 'Space', state: 'key', frame: { key: 7 } },
+  { name: 'the closing line', press: 'Escape', state: 'end', frame: { last: true } },
+];
+
+test('the show with music, opened from disk', { timeout: 240000 }, async (t) => {
+  const dir = outputDir('show-from-disk');
+  const recording = capture('show-with-music', KEYS, { frames: true, wav: true });
+  const browser = await launch();
+  t.after(() => browser.close());
+  const url = pathToFileURL(pageFile).href;
+  const { page, log } = await openShow(browser, url, { tapSeconds: 40 });
+  const reference = await recording;
+  assert.equal(reference.exit, 0, `the capture tool ended with ${reference.exit}: ${reference.stderr}`);
+  assert.equal(reference.trace.keys.length, 8, 'the recording reads eight keys');
+
+  for (const step of STEPS) {
+    await t.test(`${step.name} equals the recording`, async (st) => {
+      const state = step.press
+        ? await pressAndAwait(page, step.press, step.state)
+        : await awaitState(page, step.state, { timeout: 30000 });
+      const { frame, cursor } = step.frame.last
+        ? { frame: reference.trace.lastFrame, cursor: reference.trace.lastCursor }
+        : reference.trace.keys[step.frame.key];
+      const name = step.name.replace(/ /g, '-');
+      const result = await comparePage(page, readPng(framePath(reference, frame)), { cursor, dir, name });
+      assert.deepEqual([result.canvas.width, result.canvas.height], [960, 720], 'canvas size at a 960x720 viewport');
+      assert.equal(result.differing, 0, `${step.name} (recorded frame ${frame}, page state ${JSON.stringify(state)}): ${describeDifference(result)}`);
+      if (result.spared) st.diagnostic(`${step.name}: the text cursor shows the other blink phase (${result.spared} pixels)`);
+    });
+
+    if (step.name === 'text page 1') {
+      await t.test(`the first ${MUSIC_SECONDS} s of music equal the recording`, async () => {
+        const wav = readWav(path.join(reference.dir, 'music.wav'));
+        assert.deepEqual([wav.rate, wav.channels], [22000, 2], 'the recording is stereo at 22000 Hz');
+        const rate = await page.evaluate(() => window.__tovraTap.rate);
+        assert.equal(rate, 22000, 'the audio destination runs at the chosen rate');
+        const count = MUSIC_SECONDS * wav.rate;
+        const wavFirst = firstSound(wav.samples, wav.channels);
+        assert.ok(wavFirst >= 0, 'the recording is not silent');
+        assert.ok(wav.samples.length / wav.channels >= wavFirst + count, 'the recording is long enough');
+        const heard = await page.waitForFunction(
+          (n) => {
+            const tap = window.__tovraTap;
+            const first = tap.firstSound();
+            return first >= 0 && tap.frames >= first + n ? { first } : false;
+          },
+          count + ALIGN_WINDOW,
+          { timeout: 20000, polling: 250 },
+        ).catch(async () => {
+          const tap = await page.evaluate(() => ({ ...window.__tovraTap, left: undefined, right: undefined, first: window.__tovraTap.firstSound() }));
+          throw new Error(`not ${MUSIC_SECONDS} s of sound reached the destination: ${JSON.stringify(tap)}`);
+        });
+        const recFirst = (await heard.jsonValue()).first;
+        const from = Math.max(0, recFirst - ALIGN_WINDOW);
+        const encoded = await page.evaluate(([f, n]) => window.__tovraTap.export(f, n), [from, count + 2 * ALIGN_WINDOW]);
+        const bytes = Buffer.from(encoded, 'base64');
+        const played = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+        const start = bestStart(played, recFirst - from, wav, wavFirst, ALIGN_WINDOW, ALIGN_PROBE);
+        const result = compareFrames(played, start, wav, wavFirst, count);
+        t.diagnostic(`music: ${result.matched} of ${count} frames (${2 * count} samples) equal; ` +
+          `sound reached the destination at its frame ${recFirst}, lined up at ${from + start}`);
+        if (result.matched !== count) {
+          const file = path.join(dir, 'music-page.wav');
+          writeWav(file, played.subarray(2 * start, 2 * (start + count)), wav.rate, 2);
+          const show = (f) => {
+            const p = 2 * (start + f);
+            const r = 2 * (wavFirst + f);
+            return `frame ${f}: page ${played[p]} ${played[p + 1]}, recording ${wav.samples[r] / 32768} ${wav.samples[r + 1] / 32768}`;
+          };
+          assert.fail(`${count - result.matched} of ${count} frames differ; ${result.mismatches.map(show).join('; ')}` +
+            ` (the page's music is in ${file})`);
+        }
+      });
+    }
+  }
+
+  await t.test('the program ended by itself with status 0', async () => {
+    const state = await pageState(page);
+    assert.equal(state.state, 'end');
+    assert.equal(state.exit, '0');
+  });
+
+  await t.test('no network request and no error', async () => {
+    assert.deepEqual(log.requests, [], 'requests besides the file itself');
+    assert.deepEqual(log.errors, [], 'page errors and console errors');
+    assert.deepEqual(await page.evaluate(() => window.__tovraTap.errors), [], 'errors of the audio tap');
+  });
+});
