@@ -5,7 +5,7 @@
 
 #include "platform/monitor.h"
 #include "platform/monitor_seen.h"
-#include "tools/text_font/text_font.h"
+#include "platform/text_font.h"
 
 namespace {
 

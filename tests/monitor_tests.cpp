@@ -16,10 +16,10 @@
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
 #include "platform/monitor.h"
+#include "platform/text_font.h"
 #include "platform/trace.h"
 #include "platform/vga.h"
 #include "tests/support/fixture_block.h"
-#include "tools/text_font/text_font.h"
 
 namespace {
 
@@ -507,8 +507,8 @@ int ConvertFont(const FontFile& font, bool gzip, std::vector<std::vector<uint8_t
         EXPECT_EQ(std::system(("gzip -f '" + in + "'").c_str()), 0);
         in += ".gz";
     }
-    std::string cmd = "'" TOVRA_BUILD_DIR "/tools/text_font' '" + in + "' '" + out + "' > '" + dir +
-                      "/log.txt' 2>&1";
+    std::string cmd =
+        "'" TOVRA_BUILD_DIR "/text_font' '" + in + "' '" + out + "' > '" + dir + "/log.txt' 2>&1";
     int raw = std::system(cmd.c_str());
     glyphs.clear();
     std::ifstream file(out);

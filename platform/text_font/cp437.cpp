@@ -1,6 +1,6 @@
 // Code page 437 as the VGA character generator draws it: the Unicode character of each of the
 // 256 codes, with the graphic symbols of the control codes 01h..1Fh and 7Fh.
-#include "tools/text_font/psf.h"
+#include "platform/text_font/psf.h"
 
 const uint16_t Cp437Unicode[256] = {
     // 00h..1Fh
