@@ -15,8 +15,10 @@
 #include <exception>
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -42,11 +44,15 @@ constexpr int MasterGainMillibel = -400;
 constexpr double GainSlewSeconds = 0.005;
 constexpr uint32_t RenderChunk = 512;
 
+// The player starts at order 0 and never seeks, asks for a length or picks a subsong, so
+// the walk through every subsong that libopenmpt makes at load time by default is skipped.
+const std::map<std::string, std::string> LoadControls = {{"load.skip_subsongs_init", "1"}};
+
 class ModSource final : public AudioSource {
   public:
     ModSource(const uint8_t* module, uint32_t size, const ModPlayerSetup& setup)
-        : Module(reinterpret_cast<const std::byte*>(module), size, Log), Rate(setup.Rate),
-          GainStep(static_cast<float>(1.0 / (setup.Rate * GainSlewSeconds))) {
+        : Module(reinterpret_cast<const std::byte*>(module), size, Log, LoadControls),
+          Rate(setup.Rate), GainStep(static_cast<float>(1.0 / (setup.Rate * GainSlewSeconds))) {
         Module.set_repeat_count(setup.Loop ? -1 : 0);
         Module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
                                 StereoSeparationPercent);
