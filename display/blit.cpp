@@ -315,21 +315,31 @@ struct PlanarRect {
     bool Straight;          // Columns[k] = Columns[0] + k
 };
 
-// Draws R into PLANES (plane x mod 4 of column x); SOURCE holds SOURCE_SIZE bytes.
-static void DrawPlanes(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
-                       size_t sourceSize, uint8_t* const planes[4]) {
+// The bytes of each plane in one row of a planar rectangle: COUNT[q] from FIRST[q] on.
+struct PlaneBytes {
+    int32_t First[4], Count[4];
+};
+
+static void PlanarBytes(const PlanarRect& r, PlaneBytes& bytes) {
+    const int32_t last = r.X + r.W - 1;
+    for (int q = 0; q < 4; ++q) {
+        const int32_t from = r.X + ((q - r.X) & 3), to = last - ((last - q) & 3);
+        bytes.First[q] = from >> 2;
+        bytes.Count[q] = from <= to ? (to - from) / 4 + 1 : 0;
+    }
+}
+
+// Draws R into PLANES (plane x mod 4 of column x; BYTES says where in a row); SOURCE holds
+// SOURCE_SIZE bytes.
+static void DrawPlanes(const PlanarRect& r, const PlaneBytes& bytes, const uint8_t* source,
+                       int32_t sourceWidth, size_t sourceSize, uint8_t* const planes[4]) {
     const int32_t last = r.X + r.W - 1;
     // Groups whose four pixels all lie inside; the pixels left and right of them one by one.
     const int32_t wholeFrom = (r.X + 3) >> 2, wholeTo = (last + 1) >> 2;
     const int32_t headLast = std::min(last, 4 * wholeFrom - 1);
     const int32_t tailFirst = 4 * std::max(wholeFrom, wholeTo);
-    // Each plane's bytes in a row, for rows that repeat the one above.
-    int32_t firstByte[4], bytes[4];
-    for (int q = 0; q < 4; ++q) {
-        const int32_t from = r.X + ((q - r.X) & 3), to = last - ((last - q) & 3);
-        firstByte[q] = from >> 2;
-        bytes[q] = from <= to ? (to - from) / 4 + 1 : 0;
-    }
+    const int32_t* firstByte = bytes.First;
+    const int32_t* counts = bytes.Count;
     uint8_t line[320 + 32]; // a row of picked pixels, with room to read a last word
     for (int32_t i = 0; i < r.H; ++i) {
         const size_t rowByte = static_cast<size_t>(r.Y + i) * PlanarPitch;
@@ -339,9 +349,9 @@ static void DrawPlanes(const PlanarRect& r, const uint8_t* source, int32_t sourc
         }
         if (i > 0 && r.Rows[i] == r.Rows[i - 1]) {
             for (int q = 0; q < 4; ++q) {
-                if (bytes[q] > 0) {
+                if (counts[q] > 0) {
                     std::memcpy(dest[q] + firstByte[q], dest[q] + firstByte[q] - PlanarPitch,
-                                static_cast<size_t>(bytes[q]));
+                                static_cast<size_t>(counts[q]));
                 }
             }
             continue;
@@ -388,39 +398,41 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     const size_t sourceSize = static_cast<size_t>(SourceWidth) * SourceHeight;
     const bool straight = DestWidth == SourceWidth;
 
-    // Columns FROM..TO-1, whose planes were handed out, drawn in one go.
-    uint8_t* planes[4] = {};
-    auto draw = [&](int32_t from, int32_t to) {
-        if (to > from) {
-            const PlanarRect r = {b.X + from, b.Y, to - from, b.H, columns + from, rows, straight};
-            DrawPlanes(r, Source, SourceWidth, sourceSize, planes);
-        }
-    };
-
     // The plane is chosen once per column: the mask 11h rotated by the column's x mod 4 has
     // one bit in each nibble, so after the rotation from plane 3 back to plane 0 the byte
-    // address moves on by one.
-    uint8_t mask = static_cast<uint8_t>(0x11 << (b.X & 3));
-    const uint32_t span = static_cast<uint32_t>((b.H - 1) * PlanarPitch);
-    PortOutByte(SequencerIndex, SequencerMapMask);
-    PortOutByte(SequencerData, mask);
-    int32_t drawn = 0; // columns before this one are drawn
+    // address moves on by one. The W + 1 mask writes go out together; each column's bytes
+    // are asked for by the plane its mask selects.
+    uint8_t masks[MaxColumns + 1];
+    masks[0] = static_cast<uint8_t>(0x11 << (b.X & 3));
     for (int32_t c = 0; c < b.W; ++c) {
-        const int32_t x = b.X + c;
-        const uint32_t top = static_cast<uint32_t>(b.Y * PlanarPitch + x / 4);
-        if (uint8_t* plane = PlaneWindow(top, top + span)) {
-            planes[x & 3] = plane;
-        } else {
-            // Byte by byte, which ends the drawing operation: what came before is drawn first.
-            draw(drawn, c);
-            drawn = c + 1;
-            for (int32_t i = 0; i < b.H; ++i) {
-                VideoPoke(static_cast<uint16_t>(top + i * PlanarPitch),
-                          Source[static_cast<size_t>(rows[i]) * SourceWidth + columns[c]]);
-            }
-        }
-        mask = static_cast<uint8_t>(mask << 1 | mask >> 7);
-        PortOutByte(SequencerData, mask);
+        masks[c + 1] = static_cast<uint8_t>(masks[c] << 1 | masks[c] >> 7);
     }
-    draw(drawn, b.W);
+    PortOutByte(SequencerIndex, SequencerMapMask);
+    PortOutBytes(SequencerData, masks, static_cast<uint32_t>(b.W) + 1);
+
+    const PlanarRect r = {b.X, b.Y, b.W, b.H, columns, rows, straight};
+    PlaneBytes bytes;
+    PlanarBytes(r, bytes);
+    uint8_t* planes[4] = {};
+    bool direct = true;
+    for (int q = 0; q < 4 && direct; ++q) {
+        if (bytes.Count[q] > 0) {
+            planes[q] = PlaneRows(q, static_cast<uint32_t>(b.Y * PlanarPitch + bytes.First[q]),
+                                  static_cast<uint32_t>(bytes.Count[q]), static_cast<uint32_t>(b.H),
+                                  PlanarPitch);
+            direct = planes[q] != nullptr;
+        }
+    }
+    if (direct) {
+        DrawPlanes(r, bytes, Source, SourceWidth, sourceSize, planes);
+        return;
+    }
+    // No plane to write directly (chain-4 is on): CPU writes one by one, column by column.
+    for (int32_t c = 0; c < b.W; ++c) {
+        const uint32_t top = static_cast<uint32_t>(b.Y * PlanarPitch + (b.X + c) / 4);
+        for (int32_t i = 0; i < b.H; ++i) {
+            VideoPoke(static_cast<uint16_t>(top + i * PlanarPitch),
+                      Source[static_cast<size_t>(rows[i]) * SourceWidth + columns[c]]);
+        }
+    }
 }

@@ -41,7 +41,9 @@ struct Range {
 
 // Joins FIRST..LAST into LIST, merging neighbours; a long list collapses to its hull.
 inline void AddRange(std::vector<Range>& list, uint32_t first, uint32_t last) {
-    for (Range& r : list) {
+    // Drawing mostly goes on where it left off: the last range first.
+    for (size_t k = list.size(); k-- > 0;) {
+        Range& r = list[k];
         if (first <= r.Last + 1 && r.First <= last + 1) {
             r.First = first < r.First ? first : r.First;
             r.Last = last > r.Last ? last : r.Last;
@@ -60,6 +62,37 @@ inline void AddRange(std::vector<Range>& list, uint32_t first, uint32_t last) {
     list.push_back({first, last});
 }
 
+// Watched memory: ROWS rows of WIDTH bytes, PITCH apart, from FIRST on, all inside the view.
+struct Watch {
+    uint32_t First, Width, Rows, Pitch;
+    uint32_t Last() const { return First + (Rows - 1) * Pitch + Width - 1; }
+};
+
+// Joins a watch into LIST: a plain range that meets the last one grows it; a long list
+// collapses to its hull.
+inline void AddWatch(std::vector<Watch>& list, const Watch& w) {
+    if (!list.empty()) {
+        Watch& l = list.back();
+        if (l.Rows == 1 && w.Rows == 1 && w.First <= l.First + l.Width &&
+            l.First <= w.First + w.Width) {
+            const uint32_t first = w.First < l.First ? w.First : l.First;
+            const uint32_t last = w.Last() > l.Last() ? w.Last() : l.Last();
+            l = {first, last - first + 1, 1, 0};
+            return;
+        }
+    }
+    if (list.size() >= 32) {
+        uint32_t first = w.First, last = w.Last();
+        for (const Watch& r : list) {
+            first = r.First < first ? r.First : first;
+            last = r.Last() > last ? r.Last() : last;
+        }
+        list.assign(1, {first, last - first + 1, 1, 0});
+        return;
+    }
+    list.push_back(w);
+}
+
 struct ShownState {
     ScanGeometry Geometry;
     uint8_t Dac[256 * 3];
@@ -68,7 +101,7 @@ struct ShownState {
 };
 
 ShownState Shown;
-std::vector<Range> Watched[Buffers]; // may have changed since the last settle
+std::vector<Watch> Watched[Buffers]; // may have changed since the last settle
 std::vector<Range> Folded[Buffers];  // folded since the last refresh
 // 80h for every byte of a view that the seen geometry scans out, 00h elsewhere.
 uint8_t ShownMask[2][65536]; // [0] linear, [1] planes
@@ -133,14 +166,15 @@ bool AnyPending() {
     return !(Seen.Geometry == Shown.Geometry) || MemoryPending || DacPending || TextPending;
 }
 
-// Calls VISIT(base, changed) for every 8-byte chunk of watched range R of buffer B that
+// Calls VISIT(base, changed) for every 8-byte chunk of bytes FIRST..LAST of buffer B that
 // differs from the seen state (CHANGED: bit 7 of each changed byte in the range) until it
-// returns true; returns whether one did.
-template <typename Visit> bool ForChanges(int b, const Range& r, Visit visit) {
+// returns true; returns whether one did. Chunks start at FIRST, wherever it lies, so that a
+// short row of a rectangle is one chunk.
+template <typename Visit> bool ForChanges(int b, uint32_t first, uint32_t last, Visit visit) {
     const uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
-    uint32_t base = r.First & ~7u;
-    while (base <= r.Last) {
-        if (base + 31 <= r.Last) {
+    uint32_t base = first;
+    while (base + 7 <= last) {
+        if (base + 31 <= last) {
             // Much of a blit's rectangle is often unchanged: pass over 32 equal bytes at once.
             uint64_t d = (Load(now + base) ^ Load(seen + base)) |
                          (Load(now + base + 8) ^ Load(seen + base + 8)) |
@@ -152,13 +186,18 @@ template <typename Visit> bool ForChanges(int b, const Range& r, Visit visit) {
             }
         }
         uint64_t changed = NonZero(Load(now + base) ^ Load(seen + base));
-        if (changed && (base < r.First || base + 7 > r.Last)) {
-            changed &= InRange(base, r.First, r.Last);
-        }
         if (changed && visit(base, changed)) {
             return true;
         }
         base += 8;
+    }
+    if (base <= last) {
+        // The last bytes, in the chunk that ends the buffer when they lie at its very end.
+        const uint32_t at = base <= 65528 ? base : 65528;
+        uint64_t changed = NonZero(Load(now + at) ^ Load(seen + at)) & InRange(at, base, last);
+        if (changed && visit(at, changed)) {
+            return true;
+        }
     }
     return false;
 }
@@ -208,27 +247,29 @@ bool FoldMemory(bool check) {
     for (int b = 0; b < Buffers && !stopped; ++b) {
         uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
         const uint8_t *shown = Shown.Memory[b], *mask = MaskFor(b);
-        for (const Range& r : Watched[b]) {
-            stopped = ForChanges(b, r, [&](uint32_t base, uint64_t changed) {
-                uint64_t before = Load(seen + base), n = Load(now + base);
-                uint64_t visible = changed & Load(mask + base);
-                if (check && (visible & NonZero(before ^ Load(shown + base)))) {
-                    return true;
-                }
-                if (check) {
-                    UndoLog.push_back({seen + base, before});
-                }
-                uint64_t bytes = (changed >> 7) * 0xFF; // the changed bytes whole
-                uint64_t merged = (before & ~bytes) | (n & bytes);
-                std::memcpy(seen + base, &merged, 8);
-                if (visible) {
-                    PictureStale = true;
-                    // Pending while it differs from what the last refresh showed.
-                    MemoryPending =
-                        MemoryPending || (visible & NonZero(n ^ Load(shown + base))) != 0;
-                }
-                return false;
-            });
+        auto fold = [&](uint32_t base, uint64_t changed) {
+            uint64_t before = Load(seen + base), n = Load(now + base);
+            uint64_t visible = changed & Load(mask + base);
+            if (check && (visible & NonZero(before ^ Load(shown + base)))) {
+                return true;
+            }
+            if (check) {
+                UndoLog.push_back({seen + base, before});
+            }
+            uint64_t bytes = (changed >> 7) * 0xFF; // the changed bytes whole
+            uint64_t merged = (before & ~bytes) | (n & bytes);
+            std::memcpy(seen + base, &merged, 8);
+            if (visible) {
+                PictureStale = true;
+                // Pending while it differs from what the last refresh showed.
+                MemoryPending = MemoryPending || (visible & NonZero(n ^ Load(shown + base))) != 0;
+            }
+            return false;
+        };
+        for (const Watch& w : Watched[b]) {
+            for (uint32_t row = 0, at = w.First; row < w.Rows && !stopped; ++row, at += w.Pitch) {
+                stopped = ForChanges(b, at, at + w.Width - 1, fold);
+            }
             if (stopped) {
                 break;
             }
@@ -244,8 +285,8 @@ bool FoldMemory(bool check) {
     }
     // What was folded reaches the shown state at the next refresh.
     for (int b = 0; b < Buffers; ++b) {
-        for (const Range& r : Watched[b]) {
-            AddRange(Folded[b], r.First, r.Last);
+        for (const Watch& w : Watched[b]) {
+            AddRange(Folded[b], w.First, w.Last());
         }
         Watched[b].clear();
     }
@@ -329,18 +370,45 @@ ScanGeometry CurrentGeometry() {
 }
 
 void MonitorWatch(bool planes, uint32_t first, uint32_t last, uint8_t planeMask) {
-    if (first > last || first > 0xFFFF) {
+    if (first <= last) {
+        MonitorWatchRows(planes, first, last - first + 1, 1, 0, planeMask);
+    }
+}
+
+void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch,
+                      uint8_t planeMask) {
+    if (width == 0 || rows == 0 || first > 0xFFFF) {
         return;
     }
-    if (last > 0xFFFF) {
-        last = 0xFFFF;
+    if (rows > 1 && pitch < width) {
+        // Rows that meet or overlap: one range.
+        const uint64_t last = first + static_cast<uint64_t>(rows - 1) * pitch + width - 1;
+        width = static_cast<uint32_t>(last - first + 1 < 0x10000 ? last - first + 1 : 0x10000);
+        rows = 1;
+    }
+    if (rows > 1 && first + static_cast<uint64_t>(rows - 1) * pitch > 0xFFFF) {
+        rows = (0xFFFF - first) / pitch + 1; // rows that start beyond the view are not there
+    }
+    Watch w = {first, width, rows, rows > 1 ? pitch : 0};
+    if (w.Last() > 0xFFFF) {
+        if (rows > 1) {
+            // The last row is cut at the end of the view: watch it on its own.
+            --w.Rows;
+            const uint32_t at = first + w.Rows * pitch;
+            MonitorWatchRows(planes, at, 0x10000 - at, 1, 0, planeMask);
+        } else {
+            w.Width = 0x10000 - first;
+        }
+    }
+    if (w.Rows == 0) {
+        return;
     }
     if (!planes) {
-        AddRange(Watched[0], first, last);
+        AddWatch(Watched[0], w);
         return;
     }
     for (unsigned m = planeMask & 0x0Fu; m != 0; m &= m - 1) {
-        AddRange(Watched[1 + std::countr_zero(m)], first, last);
+        AddWatch(Watched[1 + std::countr_zero(m)], w);
     }
 }
 

@@ -29,6 +29,10 @@ void MonitorSettle();
 // (PLANES true) may change before the next settle. Video memory is looked at only where
 // watched; the registers and the text buffer are compared whole at every settle.
 void MonitorWatch(bool planes, uint32_t first, uint32_t last, uint8_t planeMask = 0x0F);
+// Called by the VGA stand-in like MonitorWatch, for a rectangle of the view's memory: ROWS
+// rows of WIDTH bytes, PITCH apart, the first from byte FIRST on.
+void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch,
+                      uint8_t planeMask = 0x0F);
 // Called by the VGA stand-in right after its settle, before it loads DAC entries.
 void MonitorWatchDac();
 // Called by ReadKey; true when something changed that no refresh has shown yet.

@@ -256,6 +256,30 @@ void PortOutByte(uint16_t port, uint8_t value) {
     WritePort(port, value);
 }
 
+void PortOutBytes(uint16_t port, const uint8_t* values, uint32_t count) {
+    if (count == 0) {
+        return;
+    }
+    if (!(ColumnsOpen && IsMapMaskWrite(port))) {
+        EndOperation();
+    }
+    if (TraceEnabled()) {
+        for (uint32_t i = 0; i < count; ++i) {
+            TraceOut(port, values[i], false);
+        }
+    }
+    if (IsMapMaskWrite(port)) {
+        // Only the last value stays; the planes it selected in turn are asked for by the
+        // drawing that goes with them, which these writes open.
+        Vga.Sequencer.MapMask = values[count - 1] & 0x0F;
+        ColumnsOpen = true;
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        WritePort(port, values[i]);
+    }
+}
+
 void PortOutWord(uint16_t port, uint16_t value) {
     EndOperation();
     TraceOut(port, value, true);
@@ -325,6 +349,18 @@ uint8_t* PlaneWindow(uint32_t first, uint32_t last) {
     if (first <= last && first <= 0xFFFF) {
         MonitorWatch(true, first, last > 0xFFFF ? 0xFFFF : last, static_cast<uint8_t>(1 << plane));
     }
+    ColumnsOpen = true;
+    return Vga.Planes[plane];
+}
+
+uint8_t* PlaneRows(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch) {
+    if (!ColumnsOpen) {
+        EndOperation();
+    }
+    if (Chained() || plane < 0 || plane > 3) {
+        return nullptr;
+    }
+    MonitorWatchRows(true, first, width, rows, pitch, static_cast<uint8_t>(1 << plane));
     ColumnsOpen = true;
     return Vga.Planes[plane];
 }

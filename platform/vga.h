@@ -62,6 +62,13 @@ uint8_t* LinearWindow(uint32_t first, uint32_t last);
 // the map mask enables; returns the one enabled plane, or nullptr when the mask enables none
 // or several, or chain-4 is on (write through VideoPoke then).
 uint8_t* PlaneWindow(uint32_t first, uint32_t last);
+// Called by planar drawing code that writes plane PLANE as the map mask enabling it alone
+// would route CPU writes: ROWS rows of WIDTH bytes, PITCH apart, from byte FIRST on. Returns
+// the plane, or nullptr when chain-4 is on (write through VideoPoke then). Like the columns
+// of PlaneWindow, it joins the map-mask writes around it in one drawing operation.
+uint8_t* PlaneRows(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch);
+// Called by display code; out dx, al for each of the COUNT VALUES in turn.
+void PortOutBytes(uint16_t port, const uint8_t* values, uint32_t count);
 // Called by drawing code; one CPU byte write at A000:OFFSET, routed as the memory mode says.
 void VideoPoke(uint16_t offset, uint8_t value);
 // Called by drawing code; one CPU word write at A000:OFFSET (low byte first).
