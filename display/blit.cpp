@@ -78,6 +78,12 @@ static bool Clip(const ClipWindow& clip, int32_t x, int32_t y, int32_t destWidth
 // MAP[k] := (first + k) * source div dest for k < COUNT: the error-term walk started at the
 // first visible pixel. Results stay below SOURCE because first + k < dest.
 static void SourceSteps(int32_t first, int32_t count, int32_t source, int32_t dest, int32_t* map) {
+    if (source == dest) {
+        for (int32_t k = 0; k < count; ++k) {
+            map[k] = first + k;
+        }
+        return;
+    }
     // Divisions cost more than the rest of a glyph's setup: skip those with known results.
     int32_t q = 0, r = 0;
     if (first > 0) {
@@ -241,6 +247,12 @@ static inline uint64_t LoadWord(const uint8_t* p) {
 
 // DEST[0..N-1] := the low N bytes of WORD (N below 8).
 static inline void StoreLow(uint8_t* dest, uint64_t word, int32_t n) {
+    if (n == 3) { // a glyph's three bytes in each plane
+        const uint16_t two = static_cast<uint16_t>(word);
+        std::memcpy(dest, &two, 2);
+        dest[2] = static_cast<uint8_t>(word >> 16);
+        return;
+    }
     if (n & 4) {
         const uint32_t four = static_cast<uint32_t>(word);
         std::memcpy(dest, &four, 4);
@@ -258,14 +270,16 @@ static inline void StoreLow(uint8_t* dest, uint64_t word, int32_t n) {
     }
 }
 
-// Splits GROUPS groups of four pixels from PIXELS into the planes: DEST[q][g] := PIXELS[4g + q].
+// Splits GROUPS groups of four pixels from PIXELS into the planes from byte AT on:
+// PLANES[q][AT + g] := PIXELS[4g + q].
 // Bytes from PIXELS up to LIMIT may be read (beyond the groups, to fill a last word). A row
 // that does not divide into whole words ends with a word that overlaps the one before: its
 // bytes are stored twice, with the same values.
-static void SplitRow(const uint8_t* pixels, int32_t groups, uint8_t* const dest[4],
+static void SplitRow(const uint8_t* pixels, int32_t groups, uint8_t* const planes[4], size_t at,
                      const uint8_t* limit) {
     // Plain pointers: stores through them cannot then change where they point.
-    uint8_t *const d0 = dest[0], *const d1 = dest[1], *const d2 = dest[2], *const d3 = dest[3];
+    uint8_t *const d0 = planes[0] + at, *const d1 = planes[1] + at, *const d2 = planes[2] + at,
+                   *const d3 = planes[3] + at;
     if (groups >= 16) {
         for (int32_t next = 0; next < groups; next += 16) {
             const int32_t g = std::min(next, groups - 16);
@@ -280,6 +294,22 @@ static void SplitRow(const uint8_t* pixels, int32_t groups, uint8_t* const dest[
             std::memcpy(d2 + g, &plane[2], 16);
             std::memcpy(d3 + g, &plane[3], 16);
         }
+        return;
+    }
+    if (groups <= 4) {
+        // A glyph's row: four groups or fewer, split from two words.
+        const uint8_t* p = pixels;
+        uint8_t padded[16] = {};
+        if (limit - pixels < 16) {
+            std::memcpy(padded, pixels, static_cast<size_t>(4 * groups));
+            p = padded;
+        }
+        uint64_t plane[4];
+        SplitGroups(LoadWord(p), LoadWord(p + 8), uint64_t{0}, uint64_t{0}, plane);
+        StoreLow(d0, plane[0], groups);
+        StoreLow(d1, plane[1], groups);
+        StoreLow(d2, plane[2], groups);
+        StoreLow(d3, plane[3], groups);
         return;
     }
     const uint8_t* s = pixels;
@@ -343,15 +373,11 @@ static void DrawPlanes(const PlanarRect& r, const PlaneBytes& bytes, const uint8
     uint8_t line[320 + 32]; // a row of picked pixels, with room to read a last word
     for (int32_t i = 0; i < r.H; ++i) {
         const size_t rowByte = static_cast<size_t>(r.Y + i) * PlanarPitch;
-        uint8_t* dest[4];
-        for (int q = 0; q < 4; ++q) {
-            dest[q] = planes[q] == nullptr ? nullptr : planes[q] + rowByte;
-        }
         if (i > 0 && r.Rows[i] == r.Rows[i - 1]) {
             for (int q = 0; q < 4; ++q) {
                 if (counts[q] > 0) {
-                    std::memcpy(dest[q] + firstByte[q], dest[q] + firstByte[q] - PlanarPitch,
-                                static_cast<size_t>(counts[q]));
+                    uint8_t* to = planes[q] + rowByte + firstByte[q];
+                    std::memcpy(to, to - PlanarPitch, static_cast<size_t>(counts[q]));
                 }
             }
             continue;
@@ -369,15 +395,14 @@ static void DrawPlanes(const PlanarRect& r, const PlaneBytes& bytes, const uint8
             limit = line + sizeof line;
         }
         for (int32_t x = r.X; x <= headLast; ++x) {
-            dest[x & 3][x >> 2] = pixels[x - r.X];
+            planes[x & 3][rowByte + (x >> 2)] = pixels[x - r.X];
         }
         if (wholeTo > wholeFrom) {
-            uint8_t* const whole[4] = {dest[0] + wholeFrom, dest[1] + wholeFrom,
-                                       dest[2] + wholeFrom, dest[3] + wholeFrom};
-            SplitRow(pixels + 4 * wholeFrom - r.X, wholeTo - wholeFrom, whole, limit);
+            SplitRow(pixels + 4 * wholeFrom - r.X, wholeTo - wholeFrom, planes, rowByte + wholeFrom,
+                     limit);
         }
         for (int32_t x = tailFirst; x <= last; ++x) {
-            dest[x & 3][x >> 2] = pixels[x - r.X];
+            planes[x & 3][rowByte + (x >> 2)] = pixels[x - r.X];
         }
     }
 }

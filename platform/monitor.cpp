@@ -267,7 +267,18 @@ bool FoldMemory(bool check) {
             return false;
         };
         for (const Watch& w : Watched[b]) {
-            for (uint32_t row = 0, at = w.First; row < w.Rows && !stopped; ++row, at += w.Pitch) {
+            const bool narrow = w.Width <= 8 && w.Last() - w.Width + 8 <= 0xFFFF;
+            if (narrow) {
+                // Narrow rows (a glyph's bytes in one plane): one word a row.
+                const uint64_t bytes = w.Width == 8 ? ~0ull : (1ull << (8 * w.Width)) - 1;
+                for (uint32_t row = 0, at = w.First; row < w.Rows && !stopped;
+                     ++row, at += w.Pitch) {
+                    const uint64_t d = (Load(now + at) ^ Load(seen + at)) & bytes;
+                    stopped = d != 0 && fold(at, NonZero(d));
+                }
+            }
+            for (uint32_t row = 0, at = w.First; !narrow && row < w.Rows && !stopped;
+                 ++row, at += w.Pitch) {
                 stopped = ForChanges(b, at, at + w.Width - 1, fold);
             }
             if (stopped) {
