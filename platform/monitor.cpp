@@ -247,7 +247,7 @@ bool FoldMemory(bool check) {
     for (int b = 0; b < Buffers && !stopped; ++b) {
         uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
         const uint8_t *shown = Shown.Memory[b], *mask = MaskFor(b);
-        auto fold = [&](uint32_t base, uint64_t changed) {
+        auto fold = [&](uint32_t base, uint64_t changed) __attribute__((always_inline)) {
             uint64_t before = Load(seen + base), n = Load(now + base);
             uint64_t visible = changed & Load(mask + base);
             if (check && (visible & NonZero(before ^ Load(shown + base)))) {
@@ -279,7 +279,18 @@ bool FoldMemory(bool check) {
             }
             for (uint32_t row = 0, at = w.First; !narrow && row < w.Rows && !stopped;
                  ++row, at += w.Pitch) {
-                stopped = ForChanges(b, at, at + w.Width - 1, fold);
+                // A piece at a time: once a change has made the picture stale and something
+                // pending, there is nothing left to learn from the rest, and since unchanged
+                // bytes are equal, folding it in is copying it.
+                const uint32_t last = at + w.Width - 1;
+                for (uint32_t piece = at; piece <= last && !stopped; piece += 1024) {
+                    const uint32_t end = last - piece < 1024 ? last : piece + 1023;
+                    if (!check && PictureStale && MemoryPending) {
+                        std::memcpy(seen + piece, now + piece, end - piece + 1);
+                    } else {
+                        stopped = ForChanges(b, piece, end, fold);
+                    }
+                }
             }
             if (stopped) {
                 break;

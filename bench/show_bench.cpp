@@ -1,0 +1,127 @@
+// The whole show on the headless host, as a user runs it: the capture tool started as a
+// process of its own, its CPU time (user + system, the loader included) taken from the
+// kernel when it ends. Reported per run and per second of the show's virtual time, and as
+// how many times faster than real time the show runs: with music, without, and traced.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* BuildDir = TOVRA_BUILD_DIR;
+constexpr const char* TracePath = TOVRA_BUILD_DIR "/bench_show_trace.txt";
+
+struct ShowRun {
+    bool Ended = false; // exit status 0
+    double CpuSeconds = 0;
+};
+
+// Runs the capture tool in the build directory with ARGS, its console output dropped.
+ShowRun RunShow(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {std::string(BuildDir) + "/tovrainv-capture"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv) {
+        raw.push_back(a.data());
+    }
+    raw.push_back(nullptr);
+    ShowRun run;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        return run;
+    }
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null < 0 || dup2(null, 1) < 0 || chdir(BuildDir) != 0) {
+            _exit(127);
+        }
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        return run;
+    }
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    run.Ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return run;
+}
+
+// The show's virtual length in seconds: the time of the trace's last event, "exit 0".
+double VirtualSeconds(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = keys;
+    args.insert(args.end(), {"--trace", TracePath});
+    if (!RunShow(args).Ended) {
+        return 0;
+    }
+    std::ifstream trace(TracePath);
+    std::string line, last;
+    while (std::getline(trace, line)) {
+        last = line;
+    }
+    std::remove(TracePath);
+    return last.empty() ? 0 : std::stod(last) / 1e6;
+}
+
+void Show(benchmark::State& state, std::vector<std::string> keys, bool traced) {
+    const double length = VirtualSeconds(keys);
+    if (length <= 0) {
+        state.SkipWithError("the capture tool did not run the show to its end: build it first");
+        return;
+    }
+    std::vector<std::string> args = keys;
+    if (traced) {
+        args.insert(args.end(), {"--trace", TracePath});
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        const ShowRun run = RunShow(args);
+        if (!run.Ended) {
+            state.SkipWithError("the show ended with an error");
+            break;
+        }
+        state.SetIterationTime(run.CpuSeconds);
+        cpu += run.CpuSeconds;
+    }
+    if (traced) {
+        std::remove(TracePath);
+    }
+    const double perRun = cpu / static_cast<double>(state.iterations());
+    state.counters["virtual_s"] = length;
+    state.counters["cpu_us_per_virtual_s"] = perRun / length * 1e6;
+    state.counters["x_real_time"] = length / perRun;
+}
+
+const std::vector<std::string> WithMusic = {};                             // y,5,space*5,esc
+const std::vector<std::string> WithoutMusic = {"--keys", "n,space*5,esc"}; // no module loaded
+
+} // namespace
+
+// Single runs, repeated: the median is the figure, as timing the tool by hand would give.
+BENCHMARK_CAPTURE(Show, music, WithMusic, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(Show, no_music, WithoutMusic, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(Show, music_traced, WithMusic, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
