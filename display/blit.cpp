@@ -187,7 +187,16 @@ void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
                             static_cast<size_t>(runs[k].Length));
             }
         } else {
-            for (int32_t c = 0; c < b.W; ++c) {
+            // Eight picks make one word: one store instead of eight.
+            int32_t c = 0;
+            for (; c + 8 <= b.W; c += 8) {
+                const int32_t* at = columns + c;
+                auto pick = [&](int k) { return static_cast<uint64_t>(source[at[k]]) << (8 * k); };
+                const uint64_t word =
+                    pick(0) | pick(1) | pick(2) | pick(3) | pick(4) | pick(5) | pick(6) | pick(7);
+                std::memcpy(row + c, &word, 8);
+            }
+            for (; c < b.W; ++c) {
                 row[c] = source[columns[c]];
             }
         }

@@ -247,7 +247,9 @@ bool FoldMemory(bool check) {
     for (int b = 0; b < Buffers && !stopped; ++b) {
         uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
         const uint8_t *shown = Shown.Memory[b], *mask = MaskFor(b);
+        bool folded = false; // the watch being folded changed the seen state
         auto fold = [&](uint32_t base, uint64_t changed) __attribute__((always_inline)) {
+            folded = true;
             uint64_t before = Load(seen + base), n = Load(now + base);
             uint64_t visible = changed & Load(mask + base);
             if (check && (visible & NonZero(before ^ Load(shown + base)))) {
@@ -266,7 +268,8 @@ bool FoldMemory(bool check) {
             }
             return false;
         };
-        for (const Watch& w : Watched[b]) {
+        for (Watch& w : Watched[b]) {
+            folded = false;
             const bool narrow = w.Width <= 8 && w.Last() - w.Width + 8 <= 0xFFFF;
             if (narrow) {
                 // Narrow rows (a glyph's bytes in one plane): one word a row.
@@ -287,6 +290,7 @@ bool FoldMemory(bool check) {
                     const uint32_t end = last - piece < 1024 ? last : piece + 1023;
                     if (!check && PictureStale && MemoryPending) {
                         std::memcpy(seen + piece, now + piece, end - piece + 1);
+                        folded = true;
                     } else {
                         stopped = ForChanges(b, piece, end, fold);
                     }
@@ -294,6 +298,9 @@ bool FoldMemory(bool check) {
             }
             if (stopped) {
                 break;
+            }
+            if (!folded) {
+                w.Rows = 0; // nothing changed here: nothing to bring to the shown state
             }
         }
     }
@@ -308,7 +315,9 @@ bool FoldMemory(bool check) {
     // What was folded reaches the shown state at the next refresh.
     for (int b = 0; b < Buffers; ++b) {
         for (const Watch& w : Watched[b]) {
-            AddRange(Folded[b], w.First, w.Last());
+            if (w.Rows > 0) {
+                AddRange(Folded[b], w.First, w.Last());
+            }
         }
         Watched[b].clear();
     }

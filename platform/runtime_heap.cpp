@@ -1,9 +1,11 @@
 // The heap: one bounded arena with a first-fit allocator in 8-byte units whose frees merge
 // with their free neighbours, so that fragmentation and "no room" come out as on the DOS heap.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "platform/runtime.h"
 #include "platform/trace.h"
@@ -12,8 +14,14 @@ namespace {
 
 constexpr uint32_t Granule = 8;
 
+struct FreeMemory {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+
 struct Arena {
-    std::unique_ptr<uint8_t[]> Memory;
+    // Zeroed by calloc: a large arena comes as fresh pages from the system, which are zero
+    // without being written, so memory the program never uses costs nothing.
+    std::unique_ptr<uint8_t, FreeMemory> Memory;
     uint32_t Size = 0;
     std::map<uint32_t, uint32_t> Free; // offset -> length; disjoint, never adjacent
     std::map<uint32_t, uint32_t> Used; // offset -> length in whole granules
@@ -23,7 +31,11 @@ Arena Heap;
 
 void ResetArena(uint32_t bytes) {
     Heap.Size = bytes / Granule * Granule;
-    Heap.Memory = std::make_unique<uint8_t[]>(Heap.Size ? Heap.Size : 1);
+    Heap.Memory.reset(); // the old arena goes back first, so two are never held at once
+    Heap.Memory.reset(static_cast<uint8_t*>(std::calloc(Heap.Size ? Heap.Size : 1, 1)));
+    if (!Heap.Memory) {
+        throw std::bad_alloc();
+    }
     Heap.Free.clear();
     Heap.Used.clear();
     if (Heap.Size) {

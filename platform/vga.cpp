@@ -1,7 +1,8 @@
 // The VGA adapter and its video BIOS: the registers the program writes through its ports,
 // video memory behind the memory mode and the map mask, the DAC, and the two BIOS services.
 // Every entry point first settles the monitor, so that what the previous operation drew is
-// accounted for before this one changes anything.
+// accounted for before this one changes anything (a word write of what memory holds already
+// changes nothing and is no operation).
 #include "platform/vga.h"
 
 #include <bit>
@@ -371,10 +372,30 @@ void VideoPoke(uint16_t offset, uint8_t value) {
     StoreByte(offset, value);
 }
 
+// Does a byte write of VALUE at OFFSET leave video memory as it is?
+static bool Unchanging(uint16_t offset, uint8_t value) {
+    if (Chained()) {
+        return Vga.Linear[offset] == value;
+    }
+    for (int p = 0; p < 4; ++p) {
+        if ((Vga.Sequencer.MapMask & (1 << p)) && Vga.Planes[p][offset] != value) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void VideoPokeWord(uint16_t offset, uint16_t value) {
-    EndOperation();
     // The second byte of a word at FFFFh wraps to offset 0 of the segment.
     uint16_t next = static_cast<uint16_t>(offset + 1);
+    const uint8_t low = static_cast<uint8_t>(value & 0xFF), high = static_cast<uint8_t>(value >> 8);
+    if (Unchanging(offset, low) && Unchanging(next, high)) {
+        // A write of what is there changes nothing, now or for the monitor: no operation at
+        // all, so the last one is settled by whatever comes next (the planar clear writes
+        // zeros onto the memory that the mode set cleared).
+        return;
+    }
+    EndOperation();
     bool planes = !Chained();
     if (next == 0) {
         MonitorWatch(planes, 0xFFFF, 0xFFFF, Vga.Sequencer.MapMask);
@@ -382,8 +403,8 @@ void VideoPokeWord(uint16_t offset, uint16_t value) {
     } else {
         MonitorWatch(planes, offset, next, Vga.Sequencer.MapMask);
     }
-    StoreByte(offset, static_cast<uint8_t>(value & 0xFF));
-    StoreByte(next, static_cast<uint8_t>(value >> 8));
+    StoreByte(offset, low);
+    StoreByte(next, high);
 }
 
 void VgaReset() {
