@@ -3,8 +3,8 @@
 // the same visible area. The blits run on the VGA model behind the headless monitor, as the
 // program does. The last lines give, per case, our time divided by each yardstick's: first
 // for the blitter (the monitor's folding of the drawn pixels kept out of the timing where it
-// can be: between two linear blits, not between the columns of a planar one), then, with
-// "+monitor", as the program pays it.
+// can be: after the last blit of an iteration, not between the glyphs of a page; the cost of
+// pausing the timer taken off), then, with "+monitor", as the program pays it.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -121,6 +121,16 @@ void Ours(benchmark::State& state, const BenchCase* c, bool foldApart) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->VisibleBytes));
 }
 
+// What pausing and resuming the timer costs by itself: Google Benchmark counts part of it
+// as timed, and a blit is short enough for that to show, so the summary takes it off the
+// times measured with the fold kept apart.
+void PauseOverhead(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        state.ResumeTiming();
+    }
+}
+
 void Memcpy(benchmark::State& state, const BenchCase* c) {
     const std::vector<uint8_t> from = RandomBitmap(c->VisibleBytes, 2);
     std::vector<uint8_t> to(c->VisibleBytes);
@@ -196,11 +206,14 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string(c.Name) + "/memcpy").c_str(), Memcpy, &c);
         benchmark::RegisterBenchmark((std::string(c.Name) + "/pixman").c_str(), Pixman, &c);
     }
+    benchmark::RegisterBenchmark("pause_overhead", PauseOverhead);
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
-    std::printf("\n");
+    const auto pause = reporter.Times.find("pause_overhead");
+    const double pauseTime = pause == reporter.Times.end() ? 0.0 : pause->second;
+    std::printf("\n(alone: less %.0f ns for pausing the timer once per iteration)\n", pauseTime);
     for (const BenchCase& c : Cases()) {
         const std::string name = c.Name;
         auto time = [&](const char* what) {
@@ -209,11 +222,11 @@ int main(int argc, char** argv) {
         };
         const double memcpyTime = time("memcpy"), pixman = time("pixman");
         for (const char* variant : {"ours", "ours+monitor"}) {
-            const double ours = time(variant);
+            const bool alone = std::string(variant) == "ours";
+            const double ours = time(variant) - (alone ? pauseTime : 0.0);
             if (ours > 0 && memcpyTime > 0 && pixman > 0) {
-                std::printf("%s%s memcpy=%.2f pixman=%.2f\n", c.Name,
-                            std::string(variant) == "ours" ? "" : "+monitor", ours / memcpyTime,
-                            ours / pixman);
+                std::printf("%s%s memcpy=%.2f pixman=%.2f\n", c.Name, alone ? "" : "+monitor",
+                            ours / memcpyTime, ours / pixman);
             }
         }
     }

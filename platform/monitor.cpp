@@ -118,6 +118,22 @@ uint64_t Load(const uint8_t* p) {
     return v;
 }
 
+// Two words side by side, compared as one.
+using Pair = uint64_t __attribute__((vector_size(16)));
+
+Pair LoadPair(const uint8_t* p) {
+    Pair v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+// Are the 64 bytes at A and B equal?
+bool Equal64(const uint8_t* a, const uint8_t* b) {
+    const Pair d = (LoadPair(a) ^ LoadPair(b)) | (LoadPair(a + 16) ^ LoadPair(b + 16)) |
+                   (LoadPair(a + 32) ^ LoadPair(b + 32)) | (LoadPair(a + 48) ^ LoadPair(b + 48));
+    return (d[0] | d[1]) == 0;
+}
+
 constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full, High = 0x8080808080808080ull;
 
 // Bit 7 of every byte that is not zero.
@@ -174,8 +190,11 @@ template <typename Visit> bool ForChanges(int b, uint32_t first, uint32_t last, 
     const uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
     uint32_t base = first;
     while (base + 7 <= last) {
+        // Much of a blit's rectangle is often unchanged: pass over 64 equal bytes at once.
+        while (base + 63 <= last && Equal64(now + base, seen + base)) {
+            base += 64;
+        }
         if (base + 31 <= last) {
-            // Much of a blit's rectangle is often unchanged: pass over 32 equal bytes at once.
             uint64_t d = (Load(now + base) ^ Load(seen + base)) |
                          (Load(now + base + 8) ^ Load(seen + base + 8)) |
                          (Load(now + base + 16) ^ Load(seen + base + 16)) |
@@ -411,8 +430,10 @@ void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows
     if (width == 0 || rows == 0 || first > 0xFFFF) {
         return;
     }
-    if (rows > 1 && pitch < width) {
-        // Rows that meet or overlap: one range.
+    if (rows > 1 && pitch < 2 * width) {
+        // Rows that meet, overlap or leave short gaps: one range. Any byte that differs from
+        // the seen state is watched, so folding the gaps too changes nothing, and one long
+        // range folds faster than many rows.
         const uint64_t last = first + static_cast<uint64_t>(rows - 1) * pitch + width - 1;
         width = static_cast<uint32_t>(last - first + 1 < 0x10000 ? last - first + 1 : 0x10000);
         rows = 1;

@@ -322,8 +322,9 @@ void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb) {
         TraceEvent(line);
     }
     MonitorWatchDac();
-    for (uint32_t i = 0; i < sent * 3; ++i) {
-        Vga.Dac[start * 3 + i] = rgb[i] & 0x3F; // the DAC keeps six bits of each component
+    uint8_t* dac = Vga.Dac + start * 3;
+    for (size_t i = 0, n = sent * 3; i < n; ++i) {
+        dac[i] = rgb[i] & 0x3F; // the DAC keeps six bits of each component
     }
 }
 
