@@ -291,9 +291,14 @@ bool FoldMemory(bool check) {
             folded = false;
             const bool narrow = w.Width <= 8 && w.Last() - w.Width + 8 <= 0xFFFF;
             if (narrow) {
-                // Narrow rows (a glyph's bytes in one plane): one word a row.
+                // Narrow rows (a glyph's bytes in one plane): one word a row, all rows looked
+                // at first, since a glyph drawn again over itself changes nothing.
                 const uint64_t bytes = w.Width == 8 ? ~0ull : (1ull << (8 * w.Width)) - 1;
-                for (uint32_t row = 0, at = w.First; row < w.Rows && !stopped;
+                uint64_t any = 0;
+                for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
+                    any |= Load(now + at) ^ Load(seen + at);
+                }
+                for (uint32_t row = 0, at = w.First; (any & bytes) && row < w.Rows && !stopped;
                      ++row, at += w.Pitch) {
                     const uint64_t d = (Load(now + at) ^ Load(seen + at)) & bytes;
                     stopped = d != 0 && fold(at, NonZero(d));
