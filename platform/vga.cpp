@@ -322,9 +322,18 @@ void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb) {
         TraceEvent(line);
     }
     MonitorWatchDac();
+    // The DAC keeps six bits of each component; eight components at a time.
     uint8_t* dac = Vga.Dac + start * 3;
-    for (size_t i = 0, n = sent * 3; i < n; ++i) {
-        dac[i] = rgb[i] & 0x3F; // the DAC keeps six bits of each component
+    const size_t n = sent * 3;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, rgb + i, 8);
+        eight &= 0x3F3F3F3F3F3F3F3Full;
+        std::memcpy(dac + i, &eight, 8);
+    }
+    for (; i < n; ++i) {
+        dac[i] = rgb[i] & 0x3F;
     }
 }
 
@@ -386,11 +395,27 @@ static bool Unchanging(uint16_t offset, uint8_t value) {
     return true;
 }
 
+// Does a word write of VALUE at OFFSET (below FFFFh) leave video memory as it is?
+static bool WordUnchanging(uint16_t offset, uint16_t value) {
+    auto same = [&](const uint8_t* memory) {
+        uint16_t there;
+        std::memcpy(&there, memory + offset, 2);
+        return there == value;
+    };
+    if (Chained()) {
+        return same(Vga.Linear);
+    }
+    const unsigned mask = Vga.Sequencer.MapMask;
+    return (!(mask & 1) || same(Vga.Planes[0])) && (!(mask & 2) || same(Vga.Planes[1])) &&
+           (!(mask & 4) || same(Vga.Planes[2])) && (!(mask & 8) || same(Vga.Planes[3]));
+}
+
 void VideoPokeWord(uint16_t offset, uint16_t value) {
     // The second byte of a word at FFFFh wraps to offset 0 of the segment.
     uint16_t next = static_cast<uint16_t>(offset + 1);
     const uint8_t low = static_cast<uint8_t>(value & 0xFF), high = static_cast<uint8_t>(value >> 8);
-    if (Unchanging(offset, low) && Unchanging(next, high)) {
+    if (next != 0 ? WordUnchanging(offset, value)
+                  : Unchanging(offset, low) && Unchanging(next, high)) {
         // A write of what is there changes nothing, now or for the monitor: no operation at
         // all, so the last one is settled by whatever comes next (the planar clear writes
         // zeros onto the memory that the mode set cleared).
