@@ -104,24 +104,22 @@ void Show(benchmark::State& state, std::vector<std::string> keys, bool traced) {
 const std::vector<std::string> WithMusic = {};                             // y,5,space*5,esc
 const std::vector<std::string> WithoutMusic = {"--keys", "n,space*5,esc"}; // no module loaded
 
-} // namespace
-
 // Single runs, repeated: the median is the figure, as timing the tool by hand would give.
-BENCHMARK_CAPTURE(Show, music, WithMusic, false)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(Show, no_music, WithoutMusic, false)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(Show, music_traced, WithMusic, true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+void Register(const char* name, const std::vector<std::string>& keys, bool traced,
+              int repetitions) {
+    benchmark::RegisterBenchmark(name, Show, keys, traced)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true);
+}
+
+const bool Registered = [] {
+    Register("Show/music", WithMusic, false, 15);
+    Register("Show/no_music", WithoutMusic, false, 15);
+    Register("Show/music_traced", WithMusic, true, 3);
+    return true;
+}();
+
+} // namespace
