@@ -194,6 +194,9 @@ template <typename Visit> bool ForChanges(int b, uint32_t first, uint32_t last, 
         while (base + 63 <= last && Equal64(now + base, seen + base)) {
             base += 64;
         }
+        if (base + 7 > last) {
+            break;
+        }
         if (base + 31 <= last) {
             uint64_t d = (Load(now + base) ^ Load(seen + base)) |
                          (Load(now + base + 8) ^ Load(seen + base + 8)) |

@@ -75,6 +75,20 @@ void PokePlane(int plane, uint32_t offset, uint8_t value) {
     PortOutWord(0x3C4, static_cast<uint16_t>((1 << plane) << 8 | 0x02));
     PlaneWindow(offset, offset)[offset] = value;
 }
+// ROWS rows of WIDTH bytes from FIRST on, PITCH apart, of PLANE := VALUE, through PlaneRows
+// as the planar blit writes, as an operation of its own (the bytes beyond the end of the
+// plane left out).
+void PlaneRowsPoke(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch,
+                   uint8_t value) {
+    PortOutWord(0x3C4, 0x0F02); // a register write: what came before is one operation
+    uint8_t* memory = PlaneRows(plane, first, width, rows, pitch);
+    ASSERT_NE(memory, nullptr);
+    for (uint32_t r = 0; r < rows; ++r) {
+        for (uint32_t x = 0; x < width && first + r * pitch + x <= 0xFFFF; ++x) {
+            memory[first + r * pitch + x] = value;
+        }
+    }
+}
 void SetDacEntry(uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
     const uint8_t rgb[3] = {r, g, b};
     BiosSetDacBlock(entry, 1, rgb);
@@ -123,6 +137,26 @@ TEST_F(MonitorTest, OnlyOverwritingSomethingPendingCostsARefresh) {
         {"the linear buffer is not shown in the planar mode", PlanarMode,
          [] { Poke(0, 1), Poke(0, 2); }, 0, false},
         {"video memory is not shown in text mode", TextMode, [] { Poke(0, 1), Poke(0, 2); }, 0,
+         false},
+        // A word write of what memory holds is no operation: it neither waits nor lets the
+        // operation before it go unaccounted.
+        {"a word write of what is there between two writes of one pixel", StandardMode,
+         [] { Poke(0, 1), VideoPokeWord(100, 0), Poke(0, 2); }, 1, true},
+        {"a word write of what is there after a pending pixel", StandardMode,
+         [] { Poke(0, 1), VideoPokeWord(0, 0x0001); }, 0, true},
+        {"a word write that changes a pending pixel", StandardMode,
+         [] { Poke(0, 1), VideoPokeWord(0, 0x0002); }, 1, true},
+        // Rows of a rectangle in one plane, as a glyph is drawn.
+        {"a glyph's rows, then a byte between them", PlanarMode,
+         [] { PlaneRowsPoke(1, 8000, 3, 14, 80, 7), PlaneRowsPoke(1, 8003, 1, 1, 80, 9); }, 0,
+         true},
+        {"a glyph's rows, then a byte of its last row", PlanarMode,
+         [] { PlaneRowsPoke(1, 8000, 3, 14, 80, 7), PlaneRowsPoke(1, 9042, 1, 1, 80, 9); }, 1,
+         true},
+        {"wide rows with short gaps, then a byte in a gap", PlanarMode,
+         [] { PlaneRowsPoke(2, 0, 45, 4, 80, 7), PlaneRowsPoke(2, 50, 1, 1, 80, 9); }, 0, true},
+        {"rows reaching past the end of the planes", PlanarMode,
+         [] { PlaneRowsPoke(0, 65500, 30, 3, 20, 7), PlaneRowsPoke(0, 65500, 30, 3, 20, 8); }, 0,
          false},
         {"a DAC entry after a pending change of it", StandardMode,
          [] { SetDacEntry(5, 1, 2, 3), SetDacEntry(5, 4, 5, 6); }, 1, true},

@@ -400,10 +400,15 @@ TEST_F(VgaTest, PlaneWindowIsOnePlaneOrNone) {
         uint8_t* window = PlaneWindow(0, 79);
         EXPECT_EQ(window, plane < 0 ? nullptr : Vga.Planes[plane]) << int(mask);
     }
+    // Asked for by plane, whatever the map mask enables.
+    for (int plane = 0; plane < 4; ++plane) {
+        EXPECT_EQ(PlaneRows(plane, 0, 3, 14, 80), Vga.Planes[plane]) << plane;
+    }
     // In chain-4 the CPU does not reach single planes.
     BiosSetMode(0x13);
     PortOutWord(0x3C4, 0x0102);
     EXPECT_EQ(PlaneWindow(0, 79), nullptr);
+    EXPECT_EQ(PlaneRows(0, 0, 3, 14, 80), nullptr);
     EXPECT_EQ(LinearWindow(0, 319), Vga.Linear);
 }
 
