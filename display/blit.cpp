@@ -145,10 +145,10 @@ void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     int32_t rows[MaxRows];
     SourceSteps(b.FirstRow, b.H, SourceHeight, DestHeight, rows);
 
-    // Three ways to make a row: a plain copy (same width); for a bitmap magnified eight
-    // times or more, one fill per source column; otherwise one pick per pixel.
+    // Three ways to make a row: a plain copy (same width); for a bitmap magnified two times
+    // or more, one fill per source column; otherwise one pick per pixel.
     const bool straight = DestWidth == SourceWidth;
-    const bool useRuns = !straight && DestWidth >= 8 * SourceWidth;
+    const bool useRuns = !straight && DestWidth >= 2 * SourceWidth;
     int32_t columns[MaxColumns];
     ColumnRun runs[MaxColumns];
     int32_t runCount = 0;
@@ -182,9 +182,18 @@ void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
         if (straight) {
             std::memcpy(row, source + columns[0], width);
         } else if (useRuns) {
+            // A run of eight or fewer is one word: the bytes it writes past the run belong to
+            // the runs after it, which are written later, as long as the word ends in the row.
+            uint8_t* const rowEnd = row + width;
             for (int32_t k = 0; k < runCount; ++k) {
-                std::memset(row + runs[k].Start, source[runs[k].SourceColumn],
-                            static_cast<size_t>(runs[k].Length));
+                uint8_t* at = row + runs[k].Start;
+                const uint8_t value = source[runs[k].SourceColumn];
+                if (runs[k].Length <= 8 && rowEnd - at >= 8) {
+                    const uint64_t word = value * 0x0101010101010101ull;
+                    std::memcpy(at, &word, 8);
+                } else {
+                    std::memset(at, value, static_cast<size_t>(runs[k].Length));
+                }
             }
         } else {
             // Eight picks make one word: one store instead of eight.
