@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,17 +34,17 @@ ShowRun RunShow(const std::vector<std::string>& args) {
     }
     raw.push_back(nullptr);
     ShowRun run;
-    const pid_t pid = fork();
-    if (pid < 0) {
+    // Spawned rather than forked: a forked child would first pay for taking down its copy of
+    // this process, which is no part of the show.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, BuildDir);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
         return run;
-    }
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0 || dup2(null, 1) < 0 || chdir(BuildDir) != 0) {
-            _exit(127);
-        }
-        execv(raw[0], raw.data());
-        _exit(127);
     }
     int status = 0;
     rusage usage{};
