@@ -21,3 +21,6 @@ add_custom_command(OUTPUT ${TEXT_FONT_SOURCE}
     COMMAND text_font ${TOVRA_CONSOLE_FONT} ${TEXT_FONT_SOURCE}
     DEPENDS text_font ${TOVRA_CONSOLE_FONT}
     COMMENT "Converting ${TOVRA_CONSOLE_FONT} into the text-mode font")
+# A target of its own, for the builds in other directories that compile the core again (the
+# fuzz targets): the rule above is seen only in this one.
+add_custom_target(text_font_source DEPENDS ${TEXT_FONT_SOURCE})
