@@ -49,7 +49,5 @@ uint16_t ControlKeyWord(KeyBlock block, uint8_t scan, int letter);
 // Called by the translators for Alt with a key: 0 then a scan code of the Alt state, or 0.
 uint16_t AltKeyWord(KeyBlock block, uint8_t scan);
 
-// The code page 437 byte for the Unicode character C, or 0 when the page has none.
-uint8_t Cp437FromUnicode(char32_t c);
 // Decodes one UTF-8 sequence at *P, advancing it; U+FFFD for a broken one.
 char32_t NextCodePoint(const unsigned char*& p);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/monitor.h"
 #include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/key_map.h"

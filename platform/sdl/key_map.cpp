@@ -1,6 +1,8 @@
 // SDL key events to BIOS key words, by the rules of platform/bios_keys.h.
 #include "platform/sdl/key_map.h"
 
+#include "platform/cp437.h"
+
 namespace {
 
 bool IsModifierKey(SDL_Scancode scan) {

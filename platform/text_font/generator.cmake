@@ -11,7 +11,7 @@ endif()
 
 set(TEXT_FONT_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_executable(text_font ${TEXT_FONT_DIR}/main.cpp ${TEXT_FONT_DIR}/psf.cpp
-    ${TEXT_FONT_DIR}/cp437.cpp)
+    ${TEXT_FONT_DIR}/cp437.cpp ${CMAKE_SOURCE_DIR}/platform/cp437_table.cpp)
 target_include_directories(text_font PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(text_font PRIVATE ZLIB::ZLIB)
 

@@ -6,6 +6,8 @@
 // sequences started by FEh.
 #include "platform/text_font/psf.h"
 
+#include "platform/cp437.h"
+
 #include <map>
 
 namespace {

@@ -22,7 +22,6 @@ struct Cp437Alternate {
     uint8_t Code;
     uint32_t Character;
 };
-extern const uint16_t Cp437Unicode[256];
 extern const Cp437Alternate Cp437Alternates[];
 extern const int Cp437AlternateCount;
 

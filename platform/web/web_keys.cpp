@@ -3,6 +3,8 @@
 // so every keystroke is complete at its keydown.
 #include "platform/web/web_keys.h"
 
+#include "platform/cp437.h"
+
 namespace {
 
 // Keys that only change others, or that the system keeps: they give no word.
