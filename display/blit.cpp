@@ -377,6 +377,85 @@ static void PlanarBytes(const PlanarRect& r, PlaneBytes& bytes) {
     }
 }
 
+// DEST[0..N-1] := the low N bytes of WORD, N from 1 to 4. Three bytes are stored as four
+// with the fourth written back as it was: one store instead of two.
+template <int N> static inline void StoreGroups(uint8_t* dest, uint64_t word) {
+    if constexpr (N == 4) {
+        const uint32_t four = static_cast<uint32_t>(word);
+        std::memcpy(dest, &four, 4);
+    } else if constexpr (N == 3) {
+        uint32_t four;
+        std::memcpy(&four, dest, 4);
+        four = (four & 0xFF000000u) | (static_cast<uint32_t>(word) & 0x00FFFFFFu);
+        std::memcpy(dest, &four, 4);
+    } else if constexpr (N == 2) {
+        const uint16_t two = static_cast<uint16_t>(word);
+        std::memcpy(dest, &two, 2);
+    } else {
+        *dest = static_cast<uint8_t>(word);
+    }
+}
+
+// A straight rectangle of N whole groups a row that starts a group (a glyph: three): each row
+// split from two words read within the row, N bytes a plane at the row's place. The byte
+// after each plane's N bytes lies inside the plane (StoreGroups reads and rewrites it).
+template <int N>
+static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
+                          uint8_t* const planes[4]) {
+    const size_t at = static_cast<size_t>(r.Y) * PlanarPitch + (r.X >> 2);
+    uint8_t *d0 = planes[0] + at, *d1 = planes[1] + at, *d2 = planes[2] + at, *d3 = planes[3] + at;
+    const uint8_t* from = source + r.Columns[0];
+    for (int32_t i = 0; i < r.H; ++i) {
+        const uint8_t* p = from + static_cast<size_t>(r.Rows[i]) * sourceWidth;
+        uint64_t low, high = 0;
+        if constexpr (N == 1) {
+            uint32_t four;
+            std::memcpy(&four, p, 4);
+            low = four;
+        } else {
+            low = LoadWord(p);
+            if constexpr (N > 2) {
+                // The word that ends with the row's last pixel, moved down to its groups.
+                high = LoadWord(p + 4 * N - 8) >> (8 * (16 - 4 * N));
+            }
+        }
+        uint64_t plane[4];
+        SplitGroups(low, high, uint64_t{0}, uint64_t{0}, plane);
+        StoreGroups<N>(d0, plane[0]);
+        StoreGroups<N>(d1, plane[1]);
+        StoreGroups<N>(d2, plane[2]);
+        StoreGroups<N>(d3, plane[3]);
+        d0 += PlanarPitch;
+        d1 += PlanarPitch;
+        d2 += PlanarPitch;
+        d3 += PlanarPitch;
+    }
+}
+
+// Draws R with DrawGroupRows when it has that shape; returns whether it did.
+static bool DrawNarrowRows(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
+                           uint8_t* const planes[4]) {
+    const size_t end = static_cast<size_t>(r.Y + r.H - 1) * PlanarPitch + (r.X >> 2) + 4;
+    if (!r.Straight || (r.X & 3) != 0 || (r.W & 3) != 0 || r.W > 16 || end > 65536) {
+        return false;
+    }
+    switch (r.W >> 2) {
+    case 1:
+        DrawGroupRows<1>(r, source, sourceWidth, planes);
+        break;
+    case 2:
+        DrawGroupRows<2>(r, source, sourceWidth, planes);
+        break;
+    case 3:
+        DrawGroupRows<3>(r, source, sourceWidth, planes);
+        break;
+    default:
+        DrawGroupRows<4>(r, source, sourceWidth, planes);
+        break;
+    }
+    return true;
+}
+
 // Draws R into PLANES (plane x mod 4 of column x; BYTES says where in a row); SOURCE holds
 // SOURCE_SIZE bytes.
 static void DrawPlanes(const PlanarRect& r, const PlaneBytes& bytes, const uint8_t* source,
@@ -386,6 +465,9 @@ static void DrawPlanes(const PlanarRect& r, const PlaneBytes& bytes, const uint8
     const int32_t wholeFrom = (r.X + 3) >> 2, wholeTo = (last + 1) >> 2;
     const int32_t headLast = std::min(last, 4 * wholeFrom - 1);
     const int32_t tailFirst = 4 * std::max(wholeFrom, wholeTo);
+    if (DrawNarrowRows(r, source, sourceWidth, planes)) {
+        return;
+    }
     const int32_t* firstByte = bytes.First;
     const int32_t* counts = bytes.Count;
     uint8_t line[320 + 32]; // a row of picked pixels, with room to read a last word

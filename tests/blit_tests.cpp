@@ -243,6 +243,10 @@ const EdgeCase PlanarCases[] = {
     {"rows 400 to 479", {0, 390, 320, 120, 40, 12}},
     {"column of 480 rows", {7, 0, 5, 480, 5, 240}},
     {"column taller than 256 clipped at top", {1, -300, 9, 900, 3, 450}},
+    {"narrow rows of one group", {20, 50, 4, 6, 4, 6}},
+    {"narrow rows of two groups, rows repeated", {8, 300, 8, 19, 8, 9}},
+    {"narrow rows clipped to three groups", {-4, 10, 16, 14, 16, 14}},
+    {"narrow rows of four groups in the last rows", {304, 466, 16, 20, 16, 20}},
 };
 
 TEST(BlitTest, EdgeCasesMatchTheMapping) {
