@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/vga.h"
 
@@ -302,6 +305,26 @@ static void SplitRow(const uint8_t* pixels, int32_t groups, uint8_t* const plane
         for (int32_t next = 0; next < groups; next += 16) {
             const int32_t g = std::min(next, groups - 16);
             const uint8_t* p = pixels + 4 * g;
+#if defined(__SSE2__)
+            // Four rounds of byte interleaving, each of chunks 0 with 2 and 1 with 3, take
+            // pixel 4g + q of the 64 to byte g of chunk q.
+            __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+            __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+            for (int round = 0; round < 4; ++round) {
+                const __m128i a = _mm_unpacklo_epi8(v0, v2), b = _mm_unpackhi_epi8(v0, v2);
+                const __m128i c = _mm_unpacklo_epi8(v1, v3), d = _mm_unpackhi_epi8(v1, v3);
+                v0 = a;
+                v1 = b;
+                v2 = c;
+                v3 = d;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d0 + g), v0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d1 + g), v1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d2 + g), v2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d3 + g), v3);
+#else
             Lanes plane[4];
             SplitGroups(Lanes{LoadWord(p), LoadWord(p + 32)},
                         Lanes{LoadWord(p + 8), LoadWord(p + 40)},
@@ -311,6 +334,7 @@ static void SplitRow(const uint8_t* pixels, int32_t groups, uint8_t* const plane
             std::memcpy(d1 + g, &plane[1], 16);
             std::memcpy(d2 + g, &plane[2], 16);
             std::memcpy(d3 + g, &plane[3], 16);
+#endif
         }
         return;
     }
@@ -377,28 +401,17 @@ static void PlanarBytes(const PlanarRect& r, PlaneBytes& bytes) {
     }
 }
 
-// DEST[0..N-1] := the low N bytes of WORD, N from 1 to 4. Three bytes are stored as four
-// with the fourth written back as it was: one store instead of two.
+// DEST[0..N-1] := the low N bytes of WORD, N from 1 to 4, stored as a whole word with the
+// bytes after them written back as they were: one store whatever N.
 template <int N> static inline void StoreGroups(uint8_t* dest, uint64_t word) {
-    if constexpr (N == 4) {
-        const uint32_t four = static_cast<uint32_t>(word);
-        std::memcpy(dest, &four, 4);
-    } else if constexpr (N == 3) {
-        uint32_t four;
-        std::memcpy(&four, dest, 4);
-        four = (four & 0xFF000000u) | (static_cast<uint32_t>(word) & 0x00FFFFFFu);
-        std::memcpy(dest, &four, 4);
-    } else if constexpr (N == 2) {
-        const uint16_t two = static_cast<uint16_t>(word);
-        std::memcpy(dest, &two, 2);
-    } else {
-        *dest = static_cast<uint8_t>(word);
-    }
+    constexpr uint64_t Bytes = (1ull << (8 * N)) - 1;
+    const uint64_t merged = (LoadWord(dest) & ~Bytes) | (word & Bytes);
+    std::memcpy(dest, &merged, 8);
 }
 
 // A straight rectangle of N whole groups a row that starts a group (a glyph: three): each row
-// split from two words read within the row, N bytes a plane at the row's place. The byte
-// after each plane's N bytes lies inside the plane (StoreGroups reads and rewrites it).
+// split from two words read within the row, N bytes a plane at the row's place. The eight
+// bytes from there lie inside the plane (StoreGroups reads and rewrites them).
 template <int N>
 static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
                           uint8_t* const planes[4]) {
@@ -435,7 +448,7 @@ static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t so
 // Draws R with DrawGroupRows when it has that shape; returns whether it did.
 static bool DrawNarrowRows(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
                            uint8_t* const planes[4]) {
-    const size_t end = static_cast<size_t>(r.Y + r.H - 1) * PlanarPitch + (r.X >> 2) + 4;
+    const size_t end = static_cast<size_t>(r.Y + r.H - 1) * PlanarPitch + (r.X >> 2) + 8;
     if (!r.Straight || (r.X & 3) != 0 || (r.W & 3) != 0 || r.W > 16 || end > 65536) {
         return false;
     }
