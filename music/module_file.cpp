@@ -9,8 +9,6 @@ constexpr uint32_t SampleHeadersAt = 20;
 constexpr uint32_t SampleHeaderBytes = 30;
 constexpr uint32_t SampleLengthAt = 22; // big-endian length in 16-bit words
 constexpr int SampleSlots = 31;
-constexpr uint32_t SongLengthAt = 950;
-constexpr uint32_t OrderListAt = 952;
 constexpr int OrderListEntries = 128;
 constexpr uint32_t TagAt = 1080;
 
@@ -29,7 +27,7 @@ bool FourChannelTag(const uint8_t* header) {
 } // namespace
 
 uint32_t ModuleSize(const uint8_t* header) {
-    uint8_t songLength = header[SongLengthAt];
+    uint8_t songLength = header[ModuleSongLengthAt];
     if (!FourChannelTag(header) || songLength < 1 || songLength > OrderListEntries) {
         return 0;
     }
@@ -37,7 +35,7 @@ uint32_t ModuleSize(const uint8_t* header) {
     // also beyond the song's length.
     uint32_t highest = 0;
     for (int i = 0; i < OrderListEntries; ++i) {
-        highest = header[OrderListAt + i] > highest ? header[OrderListAt + i] : highest;
+        highest = header[ModuleOrderListAt + i] > highest ? header[ModuleOrderListAt + i] : highest;
     }
     uint32_t size = ModuleHeaderBytes + (highest + 1) * ModulePatternBytes;
     for (int s = 0; s < SampleSlots; ++s) {
@@ -50,7 +48,7 @@ uint32_t ModuleSize(const uint8_t* header) {
 void LeaveOutVolumeSlides(uint8_t* module, uint32_t size) {
     uint32_t highest = 0;
     for (int i = 0; i < OrderListEntries; ++i) {
-        highest = module[OrderListAt + i] > highest ? module[OrderListAt + i] : highest;
+        highest = module[ModuleOrderListAt + i] > highest ? module[ModuleOrderListAt + i] : highest;
     }
     uint32_t end = ModuleHeaderBytes + (highest + 1) * ModulePatternBytes;
     for (uint32_t at = ModuleHeaderBytes; at + 4 <= end && at + 4 <= size; at += 4) {

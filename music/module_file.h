@@ -6,6 +6,9 @@
 
 constexpr uint32_t ModuleHeaderBytes = 1084;  // titles, 31 sample headers, order list, tag
 constexpr uint32_t ModulePatternBytes = 1024; // 64 rows of 4 channels of 4 bytes
+constexpr uint32_t ModuleSongLengthAt = 950;  // order positions played, 1..128
+constexpr uint32_t ModuleRestartAt = 951;     // ignored by ProTracker
+constexpr uint32_t ModuleOrderListAt = 952;   // 128 pattern numbers
 
 // Called by LoadAndPlay with the first ModuleHeaderBytes of a file; returns the size of the
 // whole module they describe (header, patterns, samples), or 0 when they are no

@@ -12,9 +12,6 @@ namespace {
 constexpr size_t PaletteBytes = 768;
 constexpr size_t PageTextBytes = 1266;
 constexpr size_t ZoomRecordBytes = 8;
-constexpr size_t SongLengthAt = 950;
-constexpr size_t RestartAt = 951;
-constexpr size_t OrderListAt = 952;
 constexpr size_t SampleLengthAt = 20 + 22; // of slot 1; the slots are 30 bytes apart
 
 size_t BlockOffset(int resource) {
@@ -124,12 +121,12 @@ std::vector<FuzzSeed> ModuleSeeds(const std::vector<uint8_t>& module) {
         {"header-only", Cut(module, ModuleHeaderBytes)},
         {"inside-first-pattern", Cut(module, ModuleHeaderBytes + ModulePatternBytes / 2)},
         {"one-short", Cut(module, module.size() - 1)},
-        {"song-length-0", WithByte(module, SongLengthAt, 0)},
-        {"song-length-128", WithByte(module, SongLengthAt, 128)},
-        {"song-length-129", WithByte(module, SongLengthAt, 129)},
-        {"restart-inside-song", WithByte(module, RestartAt, 1)},
-        {"highest-pattern-127", WithByte(module, OrderListAt + 127, 127)},
-        {"highest-pattern-255", WithByte(module, OrderListAt + 127, 255)},
+        {"song-length-0", WithByte(module, ModuleSongLengthAt, 0)},
+        {"song-length-128", WithByte(module, ModuleSongLengthAt, 128)},
+        {"song-length-129", WithByte(module, ModuleSongLengthAt, 129)},
+        {"restart-inside-song", WithByte(module, ModuleRestartAt, 1)},
+        {"highest-pattern-127", WithByte(module, ModuleOrderListAt + 127, 127)},
+        {"highest-pattern-255", WithByte(module, ModuleOrderListAt + 127, 255)},
         {"longest-samples", LongestSamples(module)},
     };
 }
