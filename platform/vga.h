@@ -34,8 +34,8 @@ struct VgaState {
     uint8_t MiscOutput = 0x67;
     VgaCrtc Crtc;
     uint8_t Dac[256 * 3] = {};  // R, G, B per entry, 6 bits each
-    uint8_t Linear[65536] = {}; // chain-4 view of A000:0000
-    uint8_t Planes[4][65536] = {};
+    alignas(64) uint8_t Linear[65536] = {}; // chain-4 view of A000:0000
+    alignas(64) uint8_t Planes[4][65536] = {};
     uint16_t Text[80 * 25] = {}; // mode 03h: character | attribute << 8
     int CursorRow = 0, CursorColumn = 0;
 };
