@@ -402,22 +402,33 @@ static void PlanarBytes(const PlanarRect& r, PlaneBytes& bytes) {
 }
 
 // DEST[0..N-1] := the low N bytes of WORD, N from 1 to 4, stored as a whole word with the
-// bytes after them written back as they were: one store whatever N.
-template <int N> static inline void StoreGroups(uint8_t* dest, uint64_t word) {
+// bytes after them written back as they were: one store whatever N. Returns the bits that
+// changed.
+template <int N> static inline uint64_t StoreGroups(uint8_t* dest, uint64_t word) {
     constexpr uint64_t Bytes = (1ull << (8 * N)) - 1;
-    const uint64_t merged = (LoadWord(dest) & ~Bytes) | (word & Bytes);
+    const uint64_t before = LoadWord(dest);
+    const uint64_t merged = (before & ~Bytes) | (word & Bytes);
     std::memcpy(dest, &merged, 8);
+    return before ^ merged;
 }
 
-// A straight rectangle of N whole groups a row that starts a group (a glyph: three): each row
-// split from two words read within the row, N bytes a plane at the row's place. The eight
-// bytes from there lie inside the plane (StoreGroups reads and rewrites them).
+// Is R a straight rectangle of one to four whole groups a row that starts a group (a glyph:
+// three), whose last row's eight bytes from its place lie inside the planes?
+static bool NarrowRows(const PlanarRect& r) {
+    const size_t end = static_cast<size_t>(r.Y + r.H - 1) * PlanarPitch + (r.X >> 2) + 8;
+    return r.Straight && (r.X & 3) == 0 && (r.W & 3) == 0 && r.W <= 16 && end <= 65536;
+}
+
+// Draws a rectangle of NarrowRows' shape with N groups a row: each row split from two words
+// read within the row, N bytes a plane at the row's place (StoreGroups reads and rewrites the
+// eight bytes from there). The monitor hears of the planes where something changed.
 template <int N>
 static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
                           uint8_t* const planes[4]) {
     const size_t at = static_cast<size_t>(r.Y) * PlanarPitch + (r.X >> 2);
     uint8_t *d0 = planes[0] + at, *d1 = planes[1] + at, *d2 = planes[2] + at, *d3 = planes[3] + at;
     const uint8_t* from = source + r.Columns[0];
+    uint64_t changed[4] = {};
     for (int32_t i = 0; i < r.H; ++i) {
         const uint8_t* p = from + static_cast<size_t>(r.Rows[i]) * sourceWidth;
         uint64_t low, high = 0;
@@ -434,24 +445,26 @@ static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t so
         }
         uint64_t plane[4];
         SplitGroups(low, high, uint64_t{0}, uint64_t{0}, plane);
-        StoreGroups<N>(d0, plane[0]);
-        StoreGroups<N>(d1, plane[1]);
-        StoreGroups<N>(d2, plane[2]);
-        StoreGroups<N>(d3, plane[3]);
+        changed[0] |= StoreGroups<N>(d0, plane[0]);
+        changed[1] |= StoreGroups<N>(d1, plane[1]);
+        changed[2] |= StoreGroups<N>(d2, plane[2]);
+        changed[3] |= StoreGroups<N>(d3, plane[3]);
         d0 += PlanarPitch;
         d1 += PlanarPitch;
         d2 += PlanarPitch;
         d3 += PlanarPitch;
     }
+    for (int q = 0; q < 4; ++q) {
+        if (changed[q] != 0) {
+            PlaneRowsChanged(q, static_cast<uint32_t>(at), N, static_cast<uint32_t>(r.H),
+                             PlanarPitch);
+        }
+    }
 }
 
-// Draws R with DrawGroupRows when it has that shape; returns whether it did.
-static bool DrawNarrowRows(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
+// Draws R, of NarrowRows' shape, into PLANES.
+static void DrawNarrowRows(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
                            uint8_t* const planes[4]) {
-    const size_t end = static_cast<size_t>(r.Y + r.H - 1) * PlanarPitch + (r.X >> 2) + 8;
-    if (!r.Straight || (r.X & 3) != 0 || (r.W & 3) != 0 || r.W > 16 || end > 65536) {
-        return false;
-    }
     switch (r.W >> 2) {
     case 1:
         DrawGroupRows<1>(r, source, sourceWidth, planes);
@@ -466,7 +479,6 @@ static bool DrawNarrowRows(const PlanarRect& r, const uint8_t* source, int32_t s
         DrawGroupRows<4>(r, source, sourceWidth, planes);
         break;
     }
-    return true;
 }
 
 // Draws R into PLANES (plane x mod 4 of column x; BYTES says where in a row); SOURCE holds
@@ -478,9 +490,6 @@ static void DrawPlanes(const PlanarRect& r, const PlaneBytes& bytes, const uint8
     const int32_t wholeFrom = (r.X + 3) >> 2, wholeTo = (last + 1) >> 2;
     const int32_t headLast = std::min(last, 4 * wholeFrom - 1);
     const int32_t tailFirst = 4 * std::max(wholeFrom, wholeTo);
-    if (DrawNarrowRows(r, source, sourceWidth, planes)) {
-        return;
-    }
     const int32_t* firstByte = bytes.First;
     const int32_t* counts = bytes.Count;
     uint8_t line[320 + 32]; // a row of picked pixels, with room to read a last word
@@ -553,6 +562,17 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     PlanarBytes(r, bytes);
     uint8_t* planes[4] = {};
     bool direct = true;
+    if (NarrowRows(r)) {
+        // Every plane has the rectangle's groups; the drawing reports what it changed.
+        for (int q = 0; q < 4 && direct; ++q) {
+            planes[q] = PlaneRowsToReport(q);
+            direct = planes[q] != nullptr;
+        }
+        if (direct) {
+            DrawNarrowRows(r, Source, SourceWidth, planes);
+            return;
+        }
+    }
     for (int q = 0; q < 4 && direct; ++q) {
         if (bytes.Count[q] > 0) {
             planes[q] = PlaneRows(q, static_cast<uint32_t>(b.Y * PlanarPitch + bytes.First[q]),

@@ -108,6 +108,8 @@ uint8_t ShownMask[2][65536]; // [0] linear, [1] planes
 bool MemoryPending = false, DacPending = false, TextPending = false;
 bool Settling = false;
 bool DacWatched = false;
+bool RegistersWatched = true;
+bool MemoryWatched = false; // something in Watched
 bool DacShownInText[256];
 
 // Eight bytes of memory as one word, the byte at the lowest address in the lowest bits.
@@ -348,6 +350,7 @@ bool FoldMemory(bool check) {
         }
         Watched[b].clear();
     }
+    MemoryWatched = false;
     return true;
 }
 
@@ -463,6 +466,7 @@ void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows
     if (w.Rows == 0) {
         return;
     }
+    MemoryWatched = true;
     if (!planes) {
         AddWatch(Watched[0], w);
         return;
@@ -476,12 +480,22 @@ void MonitorWatchDac() {
     DacWatched = true;
 }
 
+void MonitorWatchRegisters() {
+    RegistersWatched = true;
+}
+
 void MonitorSettle() {
     if (Settling) {
         return; // the host's refresh reads the picture; it does not start a settle of its own
     }
+    if (!MemoryWatched && !DacWatched && !RegistersWatched &&
+        Seen.Geometry.View != ScanGeometry::Text) {
+        return; // nothing the picture depends on can have changed since the last settle
+    }
     Settling = true;
-    ScanGeometry g = CurrentGeometry();
+    // Every settle leaves the seen geometry as the registers say; only a write can move it.
+    const ScanGeometry g = RegistersWatched ? CurrentGeometry() : Seen.Geometry;
+    RegistersWatched = false;
     const bool newGeometry = !(g == Seen.Geometry);
     bool wait = OverwritesPending(g), memoryFolded = false;
     if (!wait) {
@@ -536,11 +550,13 @@ void MonitorReset() {
     for (int b = 0; b < Buffers; ++b) {
         Watched[b].clear();
         Folded[b].clear();
+        MemoryWatched = false;
         std::memcpy(SeenBuffer(b), NowBuffer(b), 65536);
         std::memcpy(Shown.Memory[b], NowBuffer(b), 65536);
     }
     Settling = false;
     DacWatched = false;
+    RegistersWatched = true;
     ShownCount = 0;
     Seen.Geometry = CurrentGeometry();
     ComputeShownMasks(Seen.Geometry);

@@ -35,6 +35,9 @@ void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows
                       uint8_t planeMask = 0x0F);
 // Called by the VGA stand-in right after its settle, before it loads DAC entries.
 void MonitorWatchDac();
+// Called by the VGA stand-in right after its settle, before it writes a register or sets a
+// mode: the scan-out geometry is worked out again at the next settle, not at every one.
+void MonitorWatchRegisters();
 // Called by ReadKey; true when something changed that no refresh has shown yet.
 bool MonitorPending();
 // Called by the hosts at every refresh, after presenting MonitorPicture: all is shown now.

@@ -189,6 +189,10 @@ void WriteCrtc(uint8_t value) {
 // selects the colour addresses, at 3B4h/3B5h otherwise.
 void WritePort(uint16_t port, uint8_t value) {
     uint16_t crtc = (Vga.MiscOutput & 0x01) ? 0x3D4 : 0x3B4;
+    // An index or the map mask moves nothing on the screen; any other register may.
+    if (port != 0x3C4 && port != crtc && !(port == 0x3C5 && Vga.Sequencer.Index == 0x02)) {
+        MonitorWatchRegisters();
+    }
     if (port == 0x3C4) {
         Vga.Sequencer.Index = value;
     } else if (port == 0x3C5) {
@@ -297,6 +301,7 @@ void BiosSetMode(uint8_t mode) {
         TraceEvent(line);
     }
     MonitorWatchDac();
+    MonitorWatchRegisters();
     SetModeQuietly(mode);
     MonitorWatch(false, 0, 0xFFFF);
     MonitorWatch(true, 0, 0xFFFF);
@@ -364,16 +369,29 @@ uint8_t* PlaneWindow(uint32_t first, uint32_t last) {
     return Vga.Planes[plane];
 }
 
-uint8_t* PlaneRows(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch) {
+uint8_t* PlaneRowsToReport(int plane) {
     if (!ColumnsOpen) {
         EndOperation();
     }
     if (Chained() || plane < 0 || plane > 3) {
         return nullptr;
     }
-    MonitorWatchRows(true, first, width, rows, pitch, static_cast<uint8_t>(1 << plane));
     ColumnsOpen = true;
     return Vga.Planes[plane];
+}
+
+void PlaneRowsChanged(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch) {
+    if (plane >= 0 && plane <= 3) {
+        MonitorWatchRows(true, first, width, rows, pitch, static_cast<uint8_t>(1 << plane));
+    }
+}
+
+uint8_t* PlaneRows(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch) {
+    uint8_t* memory = PlaneRowsToReport(plane);
+    if (memory) {
+        PlaneRowsChanged(plane, first, width, rows, pitch);
+    }
+    return memory;
 }
 
 void VideoPoke(uint16_t offset, uint8_t value) {

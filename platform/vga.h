@@ -33,7 +33,7 @@ struct VgaState {
     VgaSequencer Sequencer;
     uint8_t MiscOutput = 0x67;
     VgaCrtc Crtc;
-    uint8_t Dac[256 * 3] = {};  // R, G, B per entry, 6 bits each
+    uint8_t Dac[256 * 3] = {};              // R, G, B per entry, 6 bits each
     alignas(64) uint8_t Linear[65536] = {}; // chain-4 view of A000:0000
     alignas(64) uint8_t Planes[4][65536] = {};
     uint16_t Text[80 * 25] = {}; // mode 03h: character | attribute << 8
@@ -67,6 +67,13 @@ uint8_t* PlaneWindow(uint32_t first, uint32_t last);
 // the plane, or nullptr when chain-4 is on (write through VideoPoke then). Like the columns
 // of PlaneWindow, it joins the map-mask writes around it in one drawing operation.
 uint8_t* PlaneRows(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch);
+// Called by planar drawing code that finds out itself, as it stores, which bytes it changed;
+// returns PLANE as PlaneRows does, with nothing watched yet: every byte it writes that may
+// now hold something else must go to PlaneRowsChanged before the next call into the adapter.
+uint8_t* PlaneRowsToReport(int plane);
+// Called by that drawing code after writing PLANE: ROWS rows of WIDTH bytes, PITCH apart,
+// from byte FIRST on, may have changed.
+void PlaneRowsChanged(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch);
 // Called by display code; out dx, al for each of the COUNT VALUES in turn.
 void PortOutBytes(uint16_t port, const uint8_t* values, uint32_t count);
 // Called by drawing code; one CPU byte write at A000:OFFSET, routed as the memory mode says.

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "display/blit.h"
 #include "platform/digest.h"
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
@@ -89,6 +90,16 @@ void PlaneRowsPoke(int plane, uint32_t first, uint32_t width, uint32_t rows, uin
         }
     }
 }
+// A 12x14 bitmap of VALUE, its pixel ODD (when not negative) 1, drawn at (X, Y) by the planar
+// blit as a glyph of the text pages is: the blit tells the monitor itself what it changed.
+void Glyph(int16_t x, int16_t y, uint8_t value, int odd = -1) {
+    uint8_t bitmap[12 * 14];
+    std::memset(bitmap, value, sizeof bitmap);
+    if (odd >= 0) {
+        bitmap[odd] = 1;
+    }
+    ScaleBlitPlanar(x, y, 12, 14, 12, 14, bitmap);
+}
 void SetDacEntry(uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
     const uint8_t rgb[3] = {r, g, b};
     BiosSetDacBlock(entry, 1, rgb);
@@ -158,6 +169,18 @@ TEST_F(MonitorTest, OnlyOverwritingSomethingPendingCostsARefresh) {
         {"rows reaching past the end of the planes", PlanarMode,
          [] { PlaneRowsPoke(0, 65500, 30, 3, 20, 7), PlaneRowsPoke(0, 65500, 30, 3, 20, 8); }, 0,
          false},
+        // Glyphs through the blit, which reports only the planes it changed.
+        {"a glyph drawn over itself", PlanarMode, [] { Glyph(24, 100, 3), Glyph(24, 100, 3); }, 0,
+         true},
+        {"a glyph drawn again differently", PlanarMode,
+         [] { Glyph(24, 100, 3), Glyph(24, 100, 4); }, 1, true},
+        {"a glyph of what is shown", PlanarMode, [] { Glyph(24, 100, 0); }, 0, false},
+        {"a glyph that changes one pixel of one plane", PlanarMode, [] { Glyph(24, 100, 0, 5); }, 0,
+         true},
+        {"that pixel changed twice by two glyphs", PlanarMode,
+         [] { Glyph(24, 100, 0, 5), Glyph(24, 100, 0); }, 1, true},
+        {"a glyph on the last shown rows, then over them again", PlanarMode,
+         [] { Glyph(308, 386, 3), Glyph(308, 386, 4); }, 1, true},
         {"a DAC entry after a pending change of it", StandardMode,
          [] { SetDacEntry(5, 1, 2, 3), SetDacEntry(5, 4, 5, 6); }, 1, true},
         {"different DAC entries coalesce", StandardMode,
@@ -174,6 +197,10 @@ TEST_F(MonitorTest, OnlyOverwritingSomethingPendingCostsARefresh) {
          0, true},
         {"two geometry changes in a row", StandardMode,
          [] { PortOutWord(0x3D4, 0x0309), PortOutWord(0x3D4, 0x0109); }, 1, true},
+        {"a CRTC byte after its index, while a pixel is pending", StandardMode,
+         [] { Poke(0, 1), PortOutByte(0x3D4, 0x09), PortOutByte(0x3D5, 0x03); }, 1, true},
+        {"the memory mode byte after its index, while a pixel is pending", StandardMode,
+         [] { Poke(0, 1), PortOutByte(0x3C4, 0x04), PortOutByte(0x3C5, 0x06); }, 1, true},
         {"a register that does not change the geometry", StandardMode,
          [] { Poke(0, 1), PortOutWord(0x3D4, 0x0014), PortOutWord(0x3C4, 0x0402); }, 0, true},
         {"the 320x100 mode set: mode 13h is shown before the row height changes", TextMode,
