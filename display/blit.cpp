@@ -412,6 +412,53 @@ template <int N> static inline uint64_t StoreGroups(uint8_t* dest, uint64_t word
     return before ^ merged;
 }
 
+// The N groups of four pixels at P (N from 1 to 4, nothing read past them) split into the
+// planes: plane q's N bytes in the low bytes of the low (q even) or high (q odd) half of
+// PLANES01 (planes 0 and 1) or PLANES23 (planes 2 and 3).
+template <int N>
+static inline void SplitGroupRow(const uint8_t* p, uint64_t& planes01, uint64_t& planes23) {
+#if defined(__SSE2__)
+    // The row's 4N bytes as one register, then a 4x4 byte transpose in two rounds: bytes
+    // 0..7 interleaved with 8..15 twice take pixel 4g + q to byte 4q + g.
+    __m128i v;
+    if constexpr (N == 1) {
+        uint32_t four;
+        std::memcpy(&four, p, 4);
+        v = _mm_cvtsi32_si128(static_cast<int>(four));
+    } else if constexpr (N == 4) {
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    } else {
+        v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        if constexpr (N == 3) {
+            uint32_t four;
+            std::memcpy(&four, p + 8, 4);
+            v = _mm_unpacklo_epi64(v, _mm_cvtsi32_si128(static_cast<int>(four)));
+        }
+    }
+    v = _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));
+    v = _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));
+    planes01 = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+    planes23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+#else
+    uint64_t low, high = 0;
+    if constexpr (N == 1) {
+        uint32_t four;
+        std::memcpy(&four, p, 4);
+        low = four;
+    } else {
+        low = LoadWord(p);
+        if constexpr (N > 2) {
+            // The word that ends with the row's last pixel, moved down to its groups.
+            high = LoadWord(p + 4 * N - 8) >> (8 * (16 - 4 * N));
+        }
+    }
+    uint64_t plane[4];
+    SplitGroups(low, high, uint64_t{0}, uint64_t{0}, plane);
+    planes01 = plane[0] | plane[1] << 32;
+    planes23 = plane[2] | plane[3] << 32;
+#endif
+}
+
 // Is R a straight rectangle of one to four whole groups a row that starts a group (a glyph:
 // three), whose last row's eight bytes from its place lie inside the planes?
 static bool NarrowRows(const PlanarRect& r) {
@@ -430,25 +477,12 @@ static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t so
     const uint8_t* from = source + r.Columns[0];
     uint64_t changed[4] = {};
     for (int32_t i = 0; i < r.H; ++i) {
-        const uint8_t* p = from + static_cast<size_t>(r.Rows[i]) * sourceWidth;
-        uint64_t low, high = 0;
-        if constexpr (N == 1) {
-            uint32_t four;
-            std::memcpy(&four, p, 4);
-            low = four;
-        } else {
-            low = LoadWord(p);
-            if constexpr (N > 2) {
-                // The word that ends with the row's last pixel, moved down to its groups.
-                high = LoadWord(p + 4 * N - 8) >> (8 * (16 - 4 * N));
-            }
-        }
-        uint64_t plane[4];
-        SplitGroups(low, high, uint64_t{0}, uint64_t{0}, plane);
-        changed[0] |= StoreGroups<N>(d0, plane[0]);
-        changed[1] |= StoreGroups<N>(d1, plane[1]);
-        changed[2] |= StoreGroups<N>(d2, plane[2]);
-        changed[3] |= StoreGroups<N>(d3, plane[3]);
+        uint64_t planes01, planes23;
+        SplitGroupRow<N>(from + static_cast<size_t>(r.Rows[i]) * sourceWidth, planes01, planes23);
+        changed[0] |= StoreGroups<N>(d0, planes01);
+        changed[1] |= StoreGroups<N>(d1, planes01 >> 32);
+        changed[2] |= StoreGroups<N>(d2, planes23);
+        changed[3] |= StoreGroups<N>(d3, planes23 >> 32);
         d0 += PlanarPitch;
         d1 += PlanarPitch;
         d2 += PlanarPitch;
