@@ -382,7 +382,7 @@ static void SplitRow(const uint8_t* pixels, int32_t groups, uint8_t* const plane
 // The visible rectangle of a planar blit and the source pixel of each of its columns and rows.
 struct PlanarRect {
     int32_t X, Y, W, H;
-    const int32_t* Columns; // source column of each of the W columns
+    const int32_t* Columns; // source column of each of the W columns (the first if Straight)
     const int32_t* Rows;    // source row of each of the H rows
     bool Straight;          // Columns[k] = Columns[0] + k
 };
@@ -574,10 +574,11 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     constexpr int32_t MaxRows = 480;
     int32_t columns[MaxColumns];
     int32_t rows[MaxRows];
-    SourceSteps(b.FirstColumn, b.W, SourceWidth, DestWidth, columns);
+    const bool straight = DestWidth == SourceWidth;
+    // A straight rectangle's columns follow from its first (the drawing reads only that).
+    SourceSteps(b.FirstColumn, straight ? 1 : b.W, SourceWidth, DestWidth, columns);
     SourceSteps(b.FirstRow, b.H, SourceHeight, DestHeight, rows);
     const size_t sourceSize = static_cast<size_t>(SourceWidth) * SourceHeight;
-    const bool straight = DestWidth == SourceWidth;
 
     // The plane is chosen once per column: the mask 11h rotated by the column's x mod 4 has
     // one bit in each nibble, so after the rotation from plane 3 back to plane 0 the byte
@@ -592,8 +593,6 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     PortOutBytes(SequencerData, masks, static_cast<uint32_t>(b.W) + 1);
 
     const PlanarRect r = {b.X, b.Y, b.W, b.H, columns, rows, straight};
-    PlaneBytes bytes;
-    PlanarBytes(r, bytes);
     uint8_t* planes[4] = {};
     bool direct = true;
     if (NarrowRows(r)) {
@@ -607,6 +606,8 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
             return;
         }
     }
+    PlaneBytes bytes;
+    PlanarBytes(r, bytes);
     for (int q = 0; q < 4 && direct; ++q) {
         if (bytes.Count[q] > 0) {
             planes[q] = PlaneRows(q, static_cast<uint32_t>(b.Y * PlanarPitch + bytes.First[q]),
@@ -620,6 +621,9 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
         return;
     }
     // No plane to write directly (chain-4 is on): CPU writes one by one, column by column.
+    if (straight) {
+        SourceSteps(b.FirstColumn, b.W, SourceWidth, DestWidth, columns);
+    }
     for (int32_t c = 0; c < b.W; ++c) {
         const uint32_t top = static_cast<uint32_t>(b.Y * PlanarPitch + (b.X + c) / 4);
         for (int32_t i = 0; i < b.H; ++i) {

@@ -479,3 +479,37 @@ TEST(BlitTest, LinearBlitTouchesNoRegister) {
 }
 
 } // namespace
+
+// With chain-4 on, the planar blit cannot have a plane to itself: its CPU writes go one by
+// one, column by column, where the memory mode sends them, the linear view. Each byte of
+// that view ends up with the last pixel written to it.
+TEST(BlitTest, PlanarBlitUnderChainFourWritesTheLinearView) {
+    const Blit blits[] = {
+        {8, 3, 12, 14, 12, 14}, // a glyph's shape
+        {5, 2, 9, 6, 9, 6},     // straight, not a whole group
+        {4, 1, 10, 7, 5, 3},    // magnified
+    };
+    for (const Blit& b : blits) {
+        SCOPED_TRACE(Describe(b));
+        HeadlessOptions options;
+        options.EchoFd = -1;
+        ASSERT_TRUE(HeadlessPowerOn(options));
+        SetStandardMode();
+        std::vector<uint8_t> bitmap(static_cast<size_t>(b.SourceWidth) * b.SourceHeight);
+        for (size_t k = 0; k < bitmap.size(); ++k) {
+            bitmap[k] = static_cast<uint8_t>(1 + k);
+        }
+        std::vector<uint8_t> want(Vga.Linear, Vga.Linear + 65536);
+        for (int j = 0; j < b.DestWidth; ++j) {
+            for (int i = 0; i < b.DestHeight; ++i) {
+                want[static_cast<size_t>((b.Y + i) * 80 + (b.X + j) / 4)] =
+                    bitmap[static_cast<size_t>(i * b.SourceHeight / b.DestHeight * b.SourceWidth +
+                                               j * b.SourceWidth / b.DestWidth)];
+            }
+        }
+        ScaleBlitPlanar(b.X, b.Y, b.DestWidth, b.DestHeight, b.SourceWidth, b.SourceHeight,
+                        bitmap.data());
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), Vga.Linear));
+        HeadlessFinish();
+    }
+}
