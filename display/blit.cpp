@@ -15,6 +15,7 @@
 #include "display/blit.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -379,6 +380,16 @@ static void SplitRow(const uint8_t* pixels, int32_t groups, uint8_t* const plane
     }
 }
 
+// The map masks of columns 0, 1, 2, ... and one more: 11h rotated left by the column's x mod
+// 4, for a row of 320 columns starting anywhere in the cycle.
+static constexpr std::array<uint8_t, 3 + 320 + 1> MaskCycle = [] {
+    std::array<uint8_t, 3 + 320 + 1> cycle{};
+    for (size_t c = 0; c < cycle.size(); ++c) {
+        cycle[c] = static_cast<uint8_t>(0x11 << (c & 3));
+    }
+    return cycle;
+}();
+
 // The visible rectangle of a planar blit and the source pixel of each of its columns and rows.
 struct PlanarRect {
     int32_t X, Y, W, H;
@@ -584,11 +595,7 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     // one bit in each nibble, so after the rotation from plane 3 back to plane 0 the byte
     // address moves on by one. The W + 1 mask writes go out together; each column's bytes
     // are asked for by the plane its mask selects.
-    uint8_t masks[MaxColumns + 1];
-    masks[0] = static_cast<uint8_t>(0x11 << (b.X & 3));
-    for (int32_t c = 0; c < b.W; ++c) {
-        masks[c + 1] = static_cast<uint8_t>(masks[c] << 1 | masks[c] >> 7);
-    }
+    const uint8_t* masks = MaskCycle.data() + (b.X & 3);
     PortOutByte(SequencerIndex, SequencerMapMask);
     PortOutBytes(SequencerData, masks, static_cast<uint32_t>(b.W) + 1);
 
