@@ -318,7 +318,9 @@ std::string BlankPages() {
     for (int p = 1; p <= 6; ++p) {
         s += "page " + std::to_string(p) + "\n";
         for (int n : lengths) {
-            s += "|" + std::string(n, ' ') + "|\n";
+            s += '|';
+            s.append(static_cast<size_t>(n), ' ');
+            s += "|\n";
         }
     }
     return s;

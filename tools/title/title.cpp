@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
         parts.push_back(&b);
     }
     bool ok = CheckPalette("title", palette, 62);
-    for (size_t k = 0; k < bitmaps.size(); ++k) {
+    for (size_t k = 0; k < std::size(Sprites); ++k) { // one bitmap a sprite
         // The zoom draws whole sprites: letters touching the edge would smear its border.
         if (!BorderIsZero(bitmaps[k])) {
             std::fprintf(stderr, "title: \"%s\" does not fit its sprite\n", Sprites[k].text);
