@@ -486,19 +486,21 @@ static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t so
     const size_t at = static_cast<size_t>(r.Y) * PlanarPitch + (r.X >> 2);
     uint8_t *d0 = planes[0] + at, *d1 = planes[1] + at, *d2 = planes[2] + at, *d3 = planes[3] + at;
     const uint8_t* from = source + r.Columns[0];
-    uint64_t changed[4] = {};
+    // The changed bits of planes 0 and 1 (2 and 3) side by side: a plane changes only in its
+    // N low bytes, so two share a word and the loop keeps its sums in registers.
+    uint64_t changed01 = 0, changed23 = 0;
     for (int32_t i = 0; i < r.H; ++i) {
         uint64_t planes01, planes23;
         SplitGroupRow<N>(from + static_cast<size_t>(r.Rows[i]) * sourceWidth, planes01, planes23);
-        changed[0] |= StoreGroups<N>(d0, planes01);
-        changed[1] |= StoreGroups<N>(d1, planes01 >> 32);
-        changed[2] |= StoreGroups<N>(d2, planes23);
-        changed[3] |= StoreGroups<N>(d3, planes23 >> 32);
+        changed01 |= StoreGroups<N>(d0, planes01) | StoreGroups<N>(d1, planes01 >> 32) << 32;
+        changed23 |= StoreGroups<N>(d2, planes23) | StoreGroups<N>(d3, planes23 >> 32) << 32;
         d0 += PlanarPitch;
         d1 += PlanarPitch;
         d2 += PlanarPitch;
         d3 += PlanarPitch;
     }
+    const uint64_t changed[4] = {changed01 & 0xFFFFFFFF, changed01 >> 32, changed23 & 0xFFFFFFFF,
+                                 changed23 >> 32};
     for (int q = 0; q < 4; ++q) {
         if (changed[q] != 0) {
             PlaneRowsChanged(q, static_cast<uint32_t>(at), N, static_cast<uint32_t>(r.H),

@@ -484,14 +484,9 @@ void MonitorWatchRegisters() {
     RegistersWatched = true;
 }
 
-void MonitorSettle() {
-    if (Settling) {
-        return; // the host's refresh reads the picture; it does not start a settle of its own
-    }
-    if (!MemoryWatched && !DacWatched && !RegistersWatched &&
-        Seen.Geometry.View != ScanGeometry::Text) {
-        return; // nothing the picture depends on can have changed since the last settle
-    }
+// The settle proper, out of line: most settles between the glyphs of a page find nothing to
+// do, and those should not pay for this one's set-up.
+[[gnu::noinline]] static void SettleChanges() {
     Settling = true;
     // Every settle leaves the seen geometry as the registers say; only a write can move it.
     const ScanGeometry g = RegistersWatched ? CurrentGeometry() : Seen.Geometry;
@@ -517,6 +512,17 @@ void MonitorSettle() {
         FoldMemory(false);
     }
     Settling = false;
+}
+
+void MonitorSettle() {
+    if (Settling) {
+        return; // the host's refresh reads the picture; it does not start a settle of its own
+    }
+    if (!MemoryWatched && !DacWatched && !RegistersWatched &&
+        Seen.Geometry.View != ScanGeometry::Text) {
+        return; // nothing the picture depends on can have changed since the last settle
+    }
+    SettleChanges();
 }
 
 bool MonitorPending() {
