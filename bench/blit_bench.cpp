@@ -3,12 +3,13 @@
 // the same visible area. The blits run on the VGA model behind the headless monitor, as the
 // program does. The last lines give, per case, our time divided by each yardstick's: first
 // for the blitter (the monitor's folding of the drawn pixels kept out of the timing where it
-// can be: after the last blit of an iteration, not between the glyphs of a page; the cost of
-// pausing the timer taken off), then, with "+monitor", as the program pays it.
+// can be: after the last blit of an iteration, not between the glyphs of a page), then, with
+// "+monitor", as the program pays it.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -94,41 +95,40 @@ void PrepareMachine(Kind kind) {
     }
 }
 
+void DrawCase(const BenchCase* c, const uint8_t* bitmap) {
+    for (const Placement& p : c->Draws) {
+        if (c->Target == Kind::Linear) {
+            ScaleBlitLinear(p.X, p.Y, p.DestWidth, p.DestHeight, c->SourceWidth, c->SourceHeight,
+                            bitmap);
+        } else {
+            ScaleBlitPlanar(p.X, p.Y, p.DestWidth, p.DestHeight, c->SourceWidth, c->SourceHeight,
+                            bitmap);
+        }
+    }
+    benchmark::ClobberMemory();
+}
+
 // With FOLD_APART, the monitor's look at what the previous iteration drew is taken out of the
 // timed part (it happens at the next stand-in call, the start of the next blit): what is left
-// is the blitter and the window calls it makes. Without, the time is what the program pays.
+// is the blitter and the window calls it makes, timed by the steady clock around the draws
+// (pausing the benchmark's own timer costs about a microsecond, as much as a blit). Without,
+// the time is what the program pays.
 void Ours(benchmark::State& state, const BenchCase* c, bool foldApart) {
     PrepareMachine(c->Target);
     const std::vector<uint8_t> bitmap =
         RandomBitmap(static_cast<size_t>(c->SourceWidth) * c->SourceHeight, 1);
     for (auto _ : state) {
-        for (const Placement& p : c->Draws) {
-            if (c->Target == Kind::Linear) {
-                ScaleBlitLinear(p.X, p.Y, p.DestWidth, p.DestHeight, c->SourceWidth,
-                                c->SourceHeight, bitmap.data());
-            } else {
-                ScaleBlitPlanar(p.X, p.Y, p.DestWidth, p.DestHeight, c->SourceWidth,
-                                c->SourceHeight, bitmap.data());
-            }
-        }
-        benchmark::ClobberMemory();
         if (foldApart) {
-            state.PauseTiming();
+            const auto start = std::chrono::steady_clock::now();
+            DrawCase(c, bitmap.data());
+            const auto end = std::chrono::steady_clock::now();
             MonitorSettle();
-            state.ResumeTiming();
+            state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        } else {
+            DrawCase(c, bitmap.data());
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->VisibleBytes));
-}
-
-// What pausing and resuming the timer costs by itself: Google Benchmark counts part of it
-// as timed, and a blit is short enough for that to show, so the summary takes it off the
-// times measured with the fold kept apart.
-void PauseOverhead(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        state.ResumeTiming();
-    }
 }
 
 void Memcpy(benchmark::State& state, const BenchCase* c) {
@@ -186,10 +186,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                Times[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() *
-                    benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+                std::string name = run.benchmark_name();
+                const std::string manual = "/manual_time";
+                if (name.size() > manual.size() &&
+                    name.compare(name.size() - manual.size(), manual.size(), manual) == 0) {
+                    name.resize(name.size() - manual.size());
+                }
+                Times[name] = run.GetAdjustedRealTime() *
+                              benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                              benchmark::GetTimeUnitMultiplier(run.time_unit);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -200,20 +205,18 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     for (const BenchCase& c : Cases()) {
-        benchmark::RegisterBenchmark((std::string(c.Name) + "/ours").c_str(), Ours, &c, true);
+        benchmark::RegisterBenchmark((std::string(c.Name) + "/ours").c_str(), Ours, &c, true)
+            ->UseManualTime();
         benchmark::RegisterBenchmark((std::string(c.Name) + "/ours+monitor").c_str(), Ours, &c,
                                      false);
         benchmark::RegisterBenchmark((std::string(c.Name) + "/memcpy").c_str(), Memcpy, &c);
         benchmark::RegisterBenchmark((std::string(c.Name) + "/pixman").c_str(), Pixman, &c);
     }
-    benchmark::RegisterBenchmark("pause_overhead", PauseOverhead);
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
-    const auto pause = reporter.Times.find("pause_overhead");
-    const double pauseTime = pause == reporter.Times.end() ? 0.0 : pause->second;
-    std::printf("\n(alone: less %.0f ns for pausing the timer once per iteration)\n", pauseTime);
+    std::printf("\n");
     for (const BenchCase& c : Cases()) {
         const std::string name = c.Name;
         auto time = [&](const char* what) {
@@ -223,7 +226,7 @@ int main(int argc, char** argv) {
         const double memcpyTime = time("memcpy"), pixman = time("pixman");
         for (const char* variant : {"ours", "ours+monitor"}) {
             const bool alone = std::string(variant) == "ours";
-            const double ours = time(variant) - (alone ? pauseTime : 0.0);
+            const double ours = time(variant);
             if (ours > 0 && memcpyTime > 0 && pixman > 0) {
                 std::printf("%s%s memcpy=%.2f pixman=%.2f\n", c.Name, alone ? "" : "+monitor",
                             ours / memcpyTime, ours / pixman);

@@ -144,6 +144,17 @@ void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     if (!Clip(clip, X, Y, DestWidth, DestHeight, SourceWidth, SourceHeight, b)) {
         return;
     }
+    const int32_t pitch = LinearTarget.Pitch;
+    const uint32_t first = static_cast<uint32_t>(b.Y * pitch + b.X);
+    const uint32_t last = static_cast<uint32_t>((b.Y + b.H - 1) * pitch + b.X + b.W - 1);
+    if (DestWidth == SourceWidth && b.W == pitch && SourceWidth == pitch &&
+        DestHeight == SourceHeight) {
+        // Whole rows from a bitmap as wide as the screen, unscaled: one block.
+        uint8_t* memory = LinearWindow(first, last);
+        std::memcpy(memory + first, Source + static_cast<size_t>(b.FirstRow) * SourceWidth,
+                    static_cast<size_t>(b.W) * b.H);
+        return;
+    }
     constexpr int32_t MaxColumns = 320;
     constexpr int32_t MaxRows = 200;
     int32_t rows[MaxRows];
@@ -164,16 +175,7 @@ void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
         columns[0] = b.FirstColumn;
     }
 
-    const int32_t pitch = LinearTarget.Pitch;
-    const uint32_t first = static_cast<uint32_t>(b.Y * pitch + b.X);
-    const uint32_t last = static_cast<uint32_t>((b.Y + b.H - 1) * pitch + b.X + b.W - 1);
     uint8_t* memory = LinearWindow(first, last);
-    if (straight && b.W == pitch && SourceWidth == pitch && DestHeight == SourceHeight) {
-        // Whole rows from a bitmap as wide as the screen: one block.
-        std::memcpy(memory + first, Source + static_cast<size_t>(rows[0]) * SourceWidth,
-                    static_cast<size_t>(b.W) * b.H);
-        return;
-    }
     const size_t width = static_cast<size_t>(b.W);
     for (int32_t i = 0; i < b.H;) {
         // Rows i..end-1 all show one source row: draw the first, copy it to the others.
