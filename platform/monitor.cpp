@@ -254,99 +254,115 @@ bool OverwritesPending(const ScanGeometry& g) {
     return false;
 }
 
-// The chunks FoldMemory has changed in the seen state, to put back when it stops.
-struct Undo {
-    uint8_t* Where;
-    uint64_t Before;
+// What a look at the watched memory found, before anything is folded in.
+struct MemoryScan {
+    bool Visible = false;      // a shown byte changed: the picture is stale
+    bool PendingAfter = false; // a shown byte changed to other than the last refresh showed
+    bool Stops = false;        // a shown byte still pending changed (looked for when checking)
 };
-std::vector<Undo> UndoLog;
 
-// Folds the watched changes into the seen state. With CHECK it stops at a change to a shown
-// byte that is still pending, puts back what it folded and returns false: the refresh must
-// then show the state before this operation.
-bool FoldMemory(bool check) {
-    const bool stale = PictureStale, pending = MemoryPending;
-    UndoLog.clear();
-    bool stopped = false;
-    for (int b = 0; b < Buffers && !stopped; ++b) {
-        uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
-        const uint8_t *shown = Shown.Memory[b], *mask = MaskFor(b);
-        bool folded = false; // the watch being folded changed the seen state
-        auto fold = [&](uint32_t base, uint64_t changed) __attribute__((always_inline)) {
-            folded = true;
-            uint64_t before = Load(seen + base), n = Load(now + base);
-            uint64_t visible = changed & Load(mask + base);
-            if (check && (visible & NonZero(before ^ Load(shown + base)))) {
-                return true;
-            }
-            if (check) {
-                UndoLog.push_back({seen + base, before});
-            }
-            uint64_t bytes = (changed >> 7) * 0xFF; // the changed bytes whole
-            uint64_t merged = (before & ~bytes) | (n & bytes);
-            std::memcpy(seen + base, &merged, 8);
-            if (visible) {
-                PictureStale = true;
-                // Pending while it differs from what the last refresh showed.
-                MemoryPending = MemoryPending || (visible & NonZero(n ^ Load(shown + base))) != 0;
-            }
-            return false;
-        };
-        for (Watch& w : Watched[b]) {
-            folded = false;
-            const bool narrow = w.Width <= 8 && w.Last() - w.Width + 8 <= 0xFFFF;
-            if (narrow) {
-                // Narrow rows (a glyph's bytes in one plane): one word a row, all rows looked
-                // at first, since a glyph drawn again over itself changes nothing.
-                const uint64_t bytes = w.Width == 8 ? ~0ull : (1ull << (8 * w.Width)) - 1;
-                uint64_t any = 0;
-                for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
-                    any |= Load(now + at) ^ Load(seen + at);
-                }
-                for (uint32_t row = 0, at = w.First; (any & bytes) && row < w.Rows && !stopped;
-                     ++row, at += w.Pitch) {
-                    const uint64_t d = (Load(now + at) ^ Load(seen + at)) & bytes;
-                    stopped = d != 0 && fold(at, NonZero(d));
-                }
-            }
-            for (uint32_t row = 0, at = w.First; !narrow && row < w.Rows && !stopped;
-                 ++row, at += w.Pitch) {
-                // A piece at a time: once a change has made the picture stale and something
-                // pending, there is nothing left to learn from the rest, and since unchanged
-                // bytes are equal, folding it in is copying it.
-                const uint32_t last = at + w.Width - 1;
-                for (uint32_t piece = at; piece <= last && !stopped; piece += 1024) {
-                    const uint32_t end = last - piece < 1024 ? last : piece + 1023;
-                    if (!check && PictureStale && MemoryPending) {
-                        std::memcpy(seen + piece, now + piece, end - piece + 1);
-                        folded = true;
-                    } else {
-                        stopped = ForChanges(b, piece, end, fold);
-                    }
-                }
-            }
-            if (stopped) {
-                break;
-            }
-            if (!folded) {
-                w.Rows = 0; // nothing changed here: nothing to bring to the shown state
-            }
-        }
-    }
-    if (stopped) {
-        for (const Undo& u : UndoLog) {
-            std::memcpy(u.Where, &u.Before, 8);
-        }
-        PictureStale = stale;
-        MemoryPending = pending;
+// Takes one 8-byte chunk of buffer B at BASE into SCAN; CHANGED has bit 7 of every byte that
+// differs from the seen state. Returns true when the scan need look no further.
+inline bool ScanChunk(int b, uint32_t base, uint64_t changed, bool check, MemoryScan& scan) {
+    const uint64_t visible = changed & Load(MaskFor(b) + base);
+    if (visible == 0) {
         return false;
     }
+    const uint8_t* shown = Shown.Memory[b] + base;
+    if (check && (visible & NonZero(Load(SeenBuffer(b) + base) ^ Load(shown))) != 0) {
+        scan.Stops = true;
+        return true;
+    }
+    scan.Visible = true;
+    scan.PendingAfter =
+        scan.PendingAfter || (visible & NonZero(Load(NowBuffer(b) + base) ^ Load(shown))) != 0;
+    // Without the check, once the picture is stale and something pending there is nothing
+    // left to learn.
+    return !check && scan.PendingAfter;
+}
+
+// Looks at watch W of buffer B for changes; returns whether it found one, or stopped looking
+// before the end (then the watch counts as changed).
+bool ScanWatch(int b, const Watch& w, bool check, MemoryScan& scan) {
+    const uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
+    if (w.Width <= 8 && w.Last() - w.Width + 8 <= 0xFFFF) {
+        // Narrow rows (a glyph's bytes in one plane): one word a row, every row looked at
+        // without a branch, the findings gathered bit by bit.
+        const uint64_t bytes = (w.Width == 8 ? ~0ull : (1ull << (8 * w.Width)) - 1) & High;
+        const uint8_t *mask = MaskFor(b), *shown = Shown.Memory[b];
+        uint64_t changed = 0, visible = 0, pendingAfter = 0, stops = 0;
+        for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
+            const uint64_t n = Load(now + at), s = Load(seen + at), v = Load(shown + at);
+            const uint64_t c = NonZero(n ^ s) & bytes;
+            const uint64_t cv = c & Load(mask + at);
+            changed |= c;
+            visible |= cv;
+            pendingAfter |= cv & NonZero(n ^ v);
+            stops |= cv & NonZero(s ^ v);
+        }
+        if (check && stops != 0) {
+            scan.Stops = true;
+            return true;
+        }
+        scan.Visible = scan.Visible || visible != 0;
+        scan.PendingAfter = scan.PendingAfter || pendingAfter != 0;
+        return changed != 0;
+    }
+    bool changed = false;
+    for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
+        const bool done = ForChanges(b, at, at + w.Width - 1, [&](uint32_t base, uint64_t c) {
+            changed = true;
+            return ScanChunk(b, base, c, check, scan);
+        });
+        if (done) {
+            return true;
+        }
+    }
+    return changed;
+}
+
+// Folds the watched changes into the seen state. With CHECK it first looks for a change to a
+// shown byte that is still pending, and finding one folds nothing and returns false: the
+// refresh must then show the state before this operation. Bytes that were not changed are
+// equal in both states, so folding a watch in is copying it.
+bool FoldMemory(bool check) {
+    MemoryScan scan;
+    // Known already: a stale picture with something pending, unless the check must look.
+    const bool known = !check && PictureStale && MemoryPending;
+    for (int b = 0; b < Buffers && !known; ++b) {
+        for (Watch& w : Watched[b]) {
+            const bool stopped = !check && scan.PendingAfter;
+            if (!stopped && !ScanWatch(b, w, check, scan)) {
+                w.Rows = 0; // nothing changed here: nothing to bring to the shown state
+            }
+            if (scan.Stops) {
+                return false;
+            }
+        }
+    }
+    if (scan.Visible) {
+        PictureStale = true;
+    }
+    MemoryPending = MemoryPending || scan.PendingAfter;
     // What was folded reaches the shown state at the next refresh.
     for (int b = 0; b < Buffers; ++b) {
+        const uint8_t* now = NowBuffer(b);
+        uint8_t* seen = SeenBuffer(b);
         for (const Watch& w : Watched[b]) {
-            if (w.Rows > 0) {
-                AddRange(Folded[b], w.First, w.Last());
+            if (w.Rows == 0) {
+                continue;
             }
+            if (w.Width <= 8 && w.Last() - w.Width + 8 <= 0xFFFF) {
+                // A narrow row as a whole word: the bytes beside it are unchanged, hence equal.
+                for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
+                    std::memcpy(seen + at, now + at, 8);
+                }
+            } else {
+                for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
+                    std::memcpy(seen + at, now + at, w.Width);
+                }
+            }
+            AddRange(Folded[b], w.First, w.Last());
         }
         Watched[b].clear();
     }
