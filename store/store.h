@@ -6,9 +6,10 @@
 
 #include "platform/runtime.h"
 
-extern const char OwnFileName[];         // "tovrainv.exe", looked up in the current directory
-extern const int32_t ResourceOffsets[6]; // absolute file positions of the six resources
-extern FileRec ResourceFile;             // the one file every store visit reads through
+extern const char OwnFileName[]; // "tovrainv.exe", looked up in the current directory
+extern const volatile int32_t ResourceOffsets[6]; // absolute file positions of the resources,
+                                                  // patched into the linked program
+extern FileRec ResourceFile;                      // the one file every store visit reads through
 
 // Resource indexes.
 enum : int {
