@@ -398,6 +398,7 @@ struct PlanarRect {
     const int32_t* Columns; // source column of each of the W columns (the first if Straight)
     const int32_t* Rows;    // source row of each of the H rows
     bool Straight;          // Columns[k] = Columns[0] + k
+    bool RowsStraight;      // Rows[i] = Rows[0] + i
 };
 
 // The bytes of each plane in one row of a planar rectangle: COUNT[q] from FIRST[q] on.
@@ -482,7 +483,7 @@ static bool NarrowRows(const PlanarRect& r) {
 // Draws a rectangle of NarrowRows' shape with N groups a row: each row split from two words
 // read within the row, N bytes a plane at the row's place (StoreGroups reads and rewrites the
 // eight bytes from there). The monitor hears of the planes where something changed.
-template <int N>
+template <int N, bool RowsStraight>
 static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
                           uint8_t* const planes[4]) {
     const size_t at = static_cast<size_t>(r.Y) * PlanarPitch + (r.X >> 2);
@@ -493,7 +494,9 @@ static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t so
     uint64_t changed01 = 0, changed23 = 0;
     for (int32_t i = 0; i < r.H; ++i) {
         uint64_t planes01, planes23;
-        SplitGroupRow<N>(from + static_cast<size_t>(r.Rows[i]) * sourceWidth, planes01, planes23);
+        // Where the source rows follow one another, no look at the table.
+        const int32_t row = RowsStraight ? r.Rows[0] + i : r.Rows[i];
+        SplitGroupRow<N>(from + static_cast<size_t>(row) * sourceWidth, planes01, planes23);
         changed01 |= StoreGroups<N>(d0, planes01) | StoreGroups<N>(d1, planes01 >> 32) << 32;
         changed23 |= StoreGroups<N>(d2, planes23) | StoreGroups<N>(d3, planes23 >> 32) << 32;
         d0 += PlanarPitch;
@@ -512,20 +515,21 @@ static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t so
 }
 
 // Draws R, of NarrowRows' shape, into PLANES.
+template <bool RowsStraight>
 static void DrawNarrowRows(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
                            uint8_t* const planes[4]) {
     switch (r.W >> 2) {
     case 1:
-        DrawGroupRows<1>(r, source, sourceWidth, planes);
+        DrawGroupRows<1, RowsStraight>(r, source, sourceWidth, planes);
         break;
     case 2:
-        DrawGroupRows<2>(r, source, sourceWidth, planes);
+        DrawGroupRows<2, RowsStraight>(r, source, sourceWidth, planes);
         break;
     case 3:
-        DrawGroupRows<3>(r, source, sourceWidth, planes);
+        DrawGroupRows<3, RowsStraight>(r, source, sourceWidth, planes);
         break;
     default:
-        DrawGroupRows<4>(r, source, sourceWidth, planes);
+        DrawGroupRows<4, RowsStraight>(r, source, sourceWidth, planes);
         break;
     }
 }
@@ -603,7 +607,7 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     PortOutByte(SequencerIndex, SequencerMapMask);
     PortOutBytes(SequencerData, masks, static_cast<uint32_t>(b.W) + 1);
 
-    const PlanarRect r = {b.X, b.Y, b.W, b.H, columns, rows, straight};
+    const PlanarRect r = {b.X, b.Y, b.W, b.H, columns, rows, straight, DestHeight == SourceHeight};
     uint8_t* planes[4] = {};
     bool direct = true;
     if (NarrowRows(r)) {
@@ -613,7 +617,11 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
             direct = planes[q] != nullptr;
         }
         if (direct) {
-            DrawNarrowRows(r, Source, SourceWidth, planes);
+            if (r.RowsStraight) {
+                DrawNarrowRows<true>(r, Source, SourceWidth, planes);
+            } else {
+                DrawNarrowRows<false>(r, Source, SourceWidth, planes);
+            }
             return;
         }
     }
