@@ -596,8 +596,12 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     const bool straight = DestWidth == SourceWidth;
     // A straight rectangle's columns follow from its first (the drawing reads only that).
     SourceSteps(b.FirstColumn, straight ? 1 : b.W, SourceWidth, DestWidth, columns);
-    SourceSteps(b.FirstRow, b.H, SourceHeight, DestHeight, rows);
     const size_t sourceSize = static_cast<size_t>(SourceWidth) * SourceHeight;
+    const PlanarRect r = {b.X, b.Y, b.W, b.H, columns, rows, straight, DestHeight == SourceHeight};
+    // The glyph path reads only the first row of unscaled rows; the others want them all.
+    const bool narrow = NarrowRows(r);
+    const bool firstRowOnly = narrow && r.RowsStraight;
+    SourceSteps(b.FirstRow, firstRowOnly ? 1 : b.H, SourceHeight, DestHeight, rows);
 
     // The plane is chosen once per column: the mask 11h rotated by the column's x mod 4 has
     // one bit in each nibble, so after the rotation from plane 3 back to plane 0 the byte
@@ -607,10 +611,9 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     PortOutByte(SequencerIndex, SequencerMapMask);
     PortOutBytes(SequencerData, masks, static_cast<uint32_t>(b.W) + 1);
 
-    const PlanarRect r = {b.X, b.Y, b.W, b.H, columns, rows, straight, DestHeight == SourceHeight};
     uint8_t* planes[4] = {};
     bool direct = true;
-    if (NarrowRows(r)) {
+    if (narrow) {
         // Every plane has the rectangle's groups; the drawing reports what it changed.
         for (int q = 0; q < 4 && direct; ++q) {
             planes[q] = PlaneRowsToReport(q);
@@ -623,6 +626,9 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
                 DrawNarrowRows<false>(r, Source, SourceWidth, planes);
             }
             return;
+        }
+        if (firstRowOnly) {
+            SourceSteps(b.FirstRow, b.H, SourceHeight, DestHeight, rows);
         }
     }
     PlaneBytes bytes;
