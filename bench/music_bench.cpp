@@ -42,6 +42,9 @@ void MixOneMinute(benchmark::State& state) {
         setup.Rate = Rate;
         setup.ToOutput = false;
         bool started = ModPlayerStart(block, static_cast<uint32_t>(module.size()), setup);
+        if (started) {
+            ModPlayerSource()->Prepare(); // the mixer built, as a host does before it pulls
+        }
         state.ResumeTiming();
         if (!started) {
             state.SkipWithError("the module does not play");

@@ -23,10 +23,14 @@ int HostConsoleEcho(const std::string& line);
 // window host from its audio thread, in the headless host in step with virtual time.
 struct AudioSource {
     virtual ~AudioSource() = default;
-    // Fills FRAMES interleaved stereo 16-bit frames.
+    // Called by a host on its own thread, never from an audio callback, before it first calls
+    // Render: makes ready what the mixing needs (it may take a while). Later calls do nothing.
+    virtual void Prepare() = 0;
+    // Fills FRAMES interleaved stereo 16-bit frames; silence when not prepared.
     virtual void Render(int16_t* stereo, uint32_t frames) = 0;
 };
-// Called by LoadAndPlay; starts pulling SOURCE at RATE Hz. Returns false when no output opens.
+// Called by LoadAndPlay; starts pulling SOURCE at RATE Hz, preparing it first when the host
+// is going to pull samples. Returns false when no output opens.
 bool HostAudioOpen(uint32_t rate, AudioSource* source);
 // Called by StopPlaying; stops pulling and forgets the source. Nothing plays afterwards.
 void HostAudioClose();

@@ -48,28 +48,70 @@ constexpr uint32_t RenderChunk = 512;
 // the walk through every subsong that libopenmpt makes at load time by default is skipped.
 const std::map<std::string, std::string> LoadControls = {{"load.skip_subsongs_init", "1"}};
 
+// libopenmpt's mixer for a module, with the log its loader writes to.
+struct Mixer {
+    Mixer(const uint8_t* module, uint32_t size)
+        : Module(reinterpret_cast<const std::byte*>(module), size, Log, LoadControls),
+          Interactive(static_cast<openmpt::ext::interactive*>(
+              Module.get_interface(openmpt::ext::interactive_id))) {}
+
+    std::ostringstream Log; // libopenmpt's loader messages; nobody reads them
+    openmpt::module_ext Module;
+    openmpt::ext::interactive* Interactive;
+};
+
+// The mixer guesses the format from the bytes: a file with a four-channel tag at byte 1080
+// that begins like another tracker's file would be mixed as that one, with its own channels.
+// Only the four channels of a ProTracker module are this player's; anything else is nullptr.
+std::unique_ptr<Mixer> BuildMixer(const uint8_t* module, uint32_t size) {
+    try {
+        auto mixer = std::make_unique<Mixer>(module, size);
+        if (mixer->Interactive != nullptr && mixer->Module.get_metadata("type") == "mod" &&
+            mixer->Module.get_num_channels() == Channels) {
+            return mixer;
+        }
+    } catch (const std::exception&) {
+    }
+    return nullptr;
+}
+
+// The player's output. Building libopenmpt's first mixer in a process costs it its resampler
+// tables, the most of a run that never mixes; so unless the mixer had to be built for the
+// start's verdict, it is built when the host prepares to pull samples. Until then the source
+// keeps what it is told for the mixer, which takes it as it comes: libopenmpt's settings only
+// replace one another, so the mix is the same whenever the mixer is built before the first
+// sample.
 class ModSource final : public AudioSource {
   public:
-    ModSource(const uint8_t* module, uint32_t size, const ModPlayerSetup& setup)
-        : Module(reinterpret_cast<const std::byte*>(module), size, Log, LoadControls),
-          Rate(setup.Rate), GainStep(static_cast<float>(1.0 / (setup.Rate * GainSlewSeconds))) {
-        Module.set_repeat_count(setup.Loop ? -1 : 0);
-        Module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
-                                StereoSeparationPercent);
-        Module.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, MasterGainMillibel);
-        Interactive = static_cast<openmpt::ext::interactive*>(
-            Module.get_interface(openmpt::ext::interactive_id));
+    ModSource(const uint8_t* module, uint32_t size, const ModPlayerSetup& setup,
+              std::unique_ptr<Mixer> built)
+        : Bytes(module), Size(size), Loop(setup.Loop), Rate(setup.Rate),
+          GainStep(static_cast<float>(1.0 / (setup.Rate * GainSlewSeconds))) {
         Scratch.resize(RenderChunk * 2);
+        if (built) {
+            Take(std::move(built));
+        }
     }
 
-    // The mixer guesses the format from the bytes: a file with a four-channel tag at byte 1080
-    // that begins like another tracker's file would be mixed as that one, with its own
-    // channels. Only the four channels of a ProTracker module are this player's.
-    bool Usable() const {
-        return Interactive != nullptr && Module.get_metadata("type") == "mod" &&
-               Module.get_num_channels() == Channels;
+    void Prepare() override {
+        if (Prepared) {
+            return;
+        }
+        Prepared = true;
+        if (!Built) {
+            // Only bytes that ModPlayerSureToLoad vouched for come here; should the mixer
+            // still refuse them, the source stays silent.
+            Take(BuildMixer(Bytes, Size));
+        }
     }
-    int ChannelCount() const { return Module.get_num_channels(); }
+
+    // The mixer's channels; before it is built, the four it is sure to have.
+    int ChannelCount() const {
+        if (Built) {
+            return Built->Module.get_num_channels();
+        }
+        return Prepared ? 0 : Channels;
+    }
 
     // Volumes 0..255 of the four channels: the loudest as our gain, the shares to libopenmpt.
     void Apply(const uint8_t volumes[Channels], bool immediately) {
@@ -83,9 +125,11 @@ class ModSource final : public AudioSource {
         }
         // The shares are heard from the next piece of the mix on (at most RenderChunk frames
         // later); the program always sets all four alike, so only the gain moves.
-        int present = std::min(Channels, static_cast<int>(Module.get_num_channels()));
-        for (int c = 0; c < present; ++c) {
-            Interactive->set_channel_volume(c, static_cast<double>(volumes[c]) / loudest);
+        for (int c = 0; c < Channels; ++c) {
+            Shares[c] = static_cast<double>(volumes[c]) / loudest;
+        }
+        if (Built) {
+            GiveShares();
         }
     }
 
@@ -94,10 +138,14 @@ class ModSource final : public AudioSource {
     // RenderChunk frames and the host's requests are served from the last piece: every host
     // hears the same samples however its output pulls them.
     void Render(int16_t* stereo, uint32_t frames) override {
+        if (!Built) {
+            std::fill(stereo, stereo + 2 * size_t{frames}, int16_t{0});
+            return;
+        }
         while (frames > 0) {
             if (MixedAt == RenderChunk) {
-                size_t got = Module.read_interleaved_stereo(static_cast<int32_t>(Rate), RenderChunk,
-                                                            Scratch.data());
+                size_t got = Built->Module.read_interleaved_stereo(static_cast<int32_t>(Rate),
+                                                                   RenderChunk, Scratch.data());
                 std::fill(Scratch.begin() + 2 * got, Scratch.end(), 0.0f);
                 MixedAt = 0;
             }
@@ -119,6 +167,26 @@ class ModSource final : public AudioSource {
     }
 
   private:
+    // The mixer from now on, set up with everything told so far.
+    void Take(std::unique_ptr<Mixer> mixer) {
+        Built = std::move(mixer);
+        if (!Built) {
+            return;
+        }
+        Built->Module.set_repeat_count(Loop ? -1 : 0);
+        Built->Module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
+                                       StereoSeparationPercent);
+        Built->Module.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL,
+                                       MasterGainMillibel);
+        GiveShares();
+    }
+
+    void GiveShares() {
+        for (int c = 0; c < Channels; ++c) {
+            Built->Interactive->set_channel_volume(c, Shares[c]);
+        }
+    }
+
     // Our own conversion from the float mix: no dither, so silence is exact zeros and every
     // run mixes the same samples.
     static int16_t ToSample(float x) {
@@ -126,10 +194,13 @@ class ModSource final : public AudioSource {
         return static_cast<int16_t>(std::clamp(s, -32768L, 32767L));
     }
 
-    std::ostringstream Log; // libopenmpt's loader messages; nobody reads them
-    openmpt::module_ext Module;
-    openmpt::ext::interactive* Interactive = nullptr;
+    const uint8_t* Bytes; // the player's block, kept until the stop
+    uint32_t Size;
+    bool Loop;
     uint32_t Rate;
+    std::unique_ptr<Mixer> Built;
+    bool Prepared = false;
+    double Shares[Channels] = {1.0, 1.0, 1.0, 1.0};
     float GainStep;
     float Gain = 0.0f, TargetGain = 0.0f;
     std::vector<float> Scratch;     // the last piece of the mix, RenderChunk stereo frames
@@ -160,16 +231,15 @@ bool ModPlayerStart(uint8_t* module, uint32_t size, const ModPlayerSetup& setup)
         module[RestartAt] < module[SongLengthAt]) {
         module[RestartAt] = 0; // the endless loop goes on at position 0, whatever the byte says
     }
-    try {
-        Source = std::make_unique<ModSource>(module, size, setup);
-    } catch (const std::exception&) {
-        Source.reset();
+    std::unique_ptr<Mixer> built;
+    if (!ModPlayerSureToLoad(module, size)) {
+        built = BuildMixer(module, size);
+        if (!built) {
+            GiveBackBlock();
+            return false;
+        }
     }
-    if (!Source || !Source->Usable()) {
-        Source.reset();
-        GiveBackBlock();
-        return false;
-    }
+    Source = std::make_unique<ModSource>(module, size, setup, std::move(built));
     std::fill(Volumes, Volumes + Channels, uint8_t{255});
     Source->Apply(Volumes, true);
     // No output to open is no failure: the module plays on unheard and the show goes on.
@@ -215,6 +285,10 @@ uint8_t ModPlayerVolume(int channel) {
 
 int ModPlayerChannels() {
     return Source ? Source->ChannelCount() : 0;
+}
+
+bool ModPlayerMixerLoads(const uint8_t* module, uint32_t size) {
+    return BuildMixer(module, size) != nullptr;
 }
 
 void ModPlayerReset() {

@@ -18,7 +18,9 @@ struct ModPlayerSetup {
 // Called by LoadAndPlay with the whole module in MODULE, a HeapTryGet block of SIZE bytes
 // that the player owns from now on. Returns true when the module plays (the channel volumes
 // are 255 then, even when the host has no output to open), false when the mixer cannot read
-// it (the block is given back and the player stays idle).
+// it (the block is given back and the player stays idle). The mixer itself is built when the
+// host prepares the source to pull samples, where ModPlayerSureToLoad vouches for the bytes;
+// otherwise here, for its verdict.
 bool ModPlayerStart(uint8_t* module, uint32_t size, const ModPlayerSetup& setup);
 // Called by StopPlaying; closes the output and gives back the module's memory. Nothing when idle.
 void ModPlayerStop();
@@ -35,6 +37,13 @@ int ModPlayerChannels();
 // host's output pulls.
 struct AudioSource;
 AudioSource* ModPlayerSource();
+// Called by ModPlayerStart, the tests and the module fuzzer; true only when MODULE (SIZE bytes)
+// is sure to load in the mixer as the four channels of a ProTracker module, told from its
+// header without building a mixer; false whenever in doubt.
+bool ModPlayerSureToLoad(const uint8_t* module, uint32_t size);
+// Called by the tests and the module fuzzer; builds a mixer for MODULE (SIZE bytes) at once and
+// returns whether it plays them as the four channels of a ProTracker module.
+bool ModPlayerMixerLoads(const uint8_t* module, uint32_t size);
 // Called by the hosts at the end of a run; stops like ModPlayerStop and sets the volumes to
 // 0, as at program start. Traces nothing.
 void ModPlayerReset();

@@ -781,6 +781,9 @@ std::vector<int16_t> PullShowModule(const std::vector<uint32_t>& pieces) {
                                {.Rate = 22000, .Loop = true, .ToOutput = false}));
     std::vector<int16_t> pcm(2 * 220000);
     AudioSource* source = ModPlayerSource();
+    if (source) {
+        source->Prepare();
+    }
     for (size_t at = 0, k = 0; source && at < pcm.size() / 2; ++k) {
         uint32_t piece = std::min<uint32_t>(pieces[k % pieces.size()],
                                             static_cast<uint32_t>(pcm.size() / 2 - at));

@@ -21,6 +21,7 @@ struct Output {
     uint32_t Rate = 0;
     uint64_t OpenedAt = 0; // virtual microseconds
     uint64_t Rendered = 0; // frames since OpenedAt
+    bool Prepared = false; // the source, once the first samples are wanted
 };
 
 struct Wav {
@@ -117,6 +118,10 @@ void HeadlessAudioCatchUp() {
         // Nobody hears a headless run without a recording: keep the count, skip the mixing.
         Out.Rendered = due;
         return;
+    }
+    if (!Out.Prepared && Out.Rendered < due) {
+        Out.Source->Prepare();
+        Out.Prepared = true;
     }
     while (Out.Rendered < due) {
         uint32_t frames =

@@ -71,6 +71,7 @@ bool HostAudioOpen(uint32_t rate, AudioSource* source) {
         std::atexit(CloseAtExit);
         CloseAtExitRegistered = true;
     }
+    source->Prepare(); // the device is still paused: its thread does not pull yet
     SDL_PauseAudioDevice(Device, 0);
     return true;
 }

@@ -68,6 +68,7 @@ bool HostAudioOpen(uint32_t rate, AudioSource* source) {
     if (!source || rate == 0 || !web_audio_open(static_cast<int>(rate))) {
         return false;
     }
+    source->Prepare();
     Source = source;
     Rate = rate;
     OpenedAt = HostMicros();
