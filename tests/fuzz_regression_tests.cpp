@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/modplayer.h"
 #include "tests/fuzz/fuzz_runs.h"
 #include "tests/fuzz/fuzz_seeds.h"
 
@@ -61,6 +62,16 @@ TEST(FuzzReplay, ModulePlaysFourChannelsOrEndsInAStatusAndGivesTheHeapBack) {
         EXPECT_TRUE(SoundModuleRun(run))
             << input.Name << ": statuses " << run.Status << " and " << run.SecondStatus << ", "
             << run.Channels << " channels, heap " << (run.HeapWhole ? "whole" : "not given back");
+    }
+}
+
+// The module player builds its mixer late only for bytes its look at the header is sure of.
+TEST(FuzzReplay, ModuleSureToLoadOnlyWhereTheMixerLoads) {
+    for (const FuzzSeed& input : Inputs("module", TOVRA_BUILD_DIR "/tovra.mod", ModuleSeeds)) {
+        const auto size = static_cast<uint32_t>(input.Bytes.size());
+        EXPECT_TRUE(!ModPlayerSureToLoad(input.Bytes.data(), size) ||
+                    ModPlayerMixerLoads(input.Bytes.data(), size))
+            << input.Name << ": sure, but the mixer does not play it";
     }
 }
 
