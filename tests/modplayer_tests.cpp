@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/modplayer.h"
 #include "platform/runtime.h"
+#include "tests/fuzz/fuzz_seeds.h"
 
 namespace {
 
@@ -28,52 +27,24 @@ const Bytes& ShowModule() {
     return bytes;
 }
 
-void Put(Bytes& m, size_t at, const std::string& text) {
-    std::copy(text.begin(), text.end(), m.begin() + static_cast<long>(at));
-}
-
-void PutLe16(Bytes& m, size_t at, uint16_t v) {
-    m[at] = static_cast<uint8_t>(v);
-    m[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-// Sample header SLOT (0..30) of the module M.
-uint8_t* Sample(Bytes& m, int slot) {
-    return m.data() + 20 + 30 * slot;
-}
-
-// The show's module, changed by CHANGE.
-Bytes Show(const std::function<void(Bytes&)>& change = {}) {
+// The show's module with TAG at byte 1080.
+Bytes Tagged(const std::string& tag) {
     Bytes m = ShowModule();
-    if (change && m.size() > 1084) {
-        change(m);
+    if (m.size() >= 1084) {
+        std::copy(tag.begin(), tag.end(), m.begin() + 1080);
     }
     return m;
 }
 
-// Every sample header with a volume above 64 and no loop, the first FINETUNED with a finetune
-// above 15: 31 + FINETUNED values the ProTracker reader counts as impossible.
-Bytes ImpossibleValues(int finetuned) {
-    return Show([finetuned](Bytes& m) {
-        for (int s = 0; s < 31; ++s) {
-            uint8_t* h = Sample(m, s);
-            h[24] = s < finetuned ? 16 : 0;
-            h[25] = 65;
-            h[26] = h[27] = 0;
+// The module fuzzer's seed NAME, made from the show's module.
+Bytes Seed(const std::string& name) {
+    for (const FuzzSeed& seed : ModuleSeeds(ShowModule())) {
+        if (seed.Name == name) {
+            return seed.Bytes;
         }
-    });
-}
-
-// A module as a converted 669 file looks: no finetune, volume 64, restart 0, one sample of 64
-// bytes, order list all pattern 0, and EXTRA bytes beyond one four-channel pattern.
-Bytes ShapedLike669(size_t extra) {
-    Bytes m(1084 + 1024 + extra + 64, 0);
-    Put(m, 0, "six six nine");
-    Sample(m, 0)[23] = 32; // 32 words
-    Sample(m, 0)[25] = 64;
-    m[950] = 1;
-    Put(m, 1080, "M.K.");
-    return m;
+    }
+    ADD_FAILURE() << "no seed " << name;
+    return {};
 }
 
 struct Case {
@@ -84,72 +55,30 @@ struct Case {
 
 std::vector<Case> Cases() {
     return {
-        {"the show's module", Show(), true},
-        {"tag M.K.", Show([](Bytes& m) { Put(m, 1080, "M.K."); }), true},
-        {"tag M!K!", Show([](Bytes& m) { Put(m, 1080, "M!K!"); }), true},
-        {"tag 4CHN", Show([](Bytes& m) { Put(m, 1080, "4CHN"); }), true},
-        {"tag FLT4", Show([](Bytes& m) { Put(m, 1080, "FLT4"); }), true},
+        {"the show's module", ShowModule(), true},
+        {"tag M.K.", Tagged("M.K."), true},
+        {"tag M!K!", Tagged("M!K!"), true},
+        {"tag 4CHN", Tagged("4CHN"), true},
+        {"tag FLT4", Tagged("FLT4"), true},
         // Tags the mixer reads too, but not four channels or not one of ours: doubts.
-        {"tag N.T.", Show([](Bytes& m) { Put(m, 1080, "N.T."); }), false},
-        {"tag 8CHN", Show([](Bytes& m) { Put(m, 1080, "8CHN"); }), false},
-        {"tag FLT8", Show([](Bytes& m) { Put(m, 1080, "FLT8"); }), false},
-        {"no tag", Show([](Bytes& m) { Put(m, 1080, "ABCD"); }), false},
-        {"header one byte short", Bytes(ShowModule().begin(), ShowModule().begin() + 1083), false},
-        {"header and nothing else", Bytes(ShowModule().begin(), ShowModule().begin() + 1084), true},
-        {"40 impossible sample values", ImpossibleValues(9), true},
-        {"41 impossible sample values", ImpossibleValues(10), false},
-        {"eight-channel length of a 669 conversion", ShapedLike669(1024), false},
-        {"one byte short of it", ShapedLike669(1023), true},
-        {"two bytes short of it", ShapedLike669(1022), true},
-        {"XM header", Show([](Bytes& m) {
-             Put(m, 0, "Extended Module: ");
-             m[37] = 0x1A;
-             PutLe16(m, 58, 0x0104);
-             PutLe16(m, 64, 1); // orders
-             PutLe16(m, 68, 8); // channels
-             PutLe16(m, 70, 1); // patterns
-             PutLe16(m, 72, 1); // instruments
-         }),
-         false},
-        {"S3M header", Show([](Bytes& m) {
-             m[28] = 0x1A;
-             m[29] = 0x10;
-             PutLe16(m, 32, 2); // orders
-             PutLe16(m, 34, 1); // samples
-             PutLe16(m, 36, 1); // patterns
-             PutLe16(m, 42, 2);
-             Put(m, 44, "SCRM");
-         }),
-         false},
-        {"STM header", Show([](Bytes& m) {
-             Put(m, 20, "!Scream!");
-             m[28] = 0x1A;
-             m[29] = 2;
-             m[30] = 2;
-             m[31] = 21;
-             m[33] = 1;
-             m[34] = 64;
-         }),
-         false},
-        {"MMCMP container", Show([](Bytes& m) {
-             Put(m, 0, "ziRCONia");
-             PutLe16(m, 8, 14);
-             PutLe16(m, 10, 0x131);
-             PutLe16(m, 12, 1);
-             PutLe16(m, 14, 4096);
-             PutLe16(m, 18, 24);
-         }),
-         false},
-        {"PP20 container", Show([](Bytes& m) {
-             Put(m, 0, "PP20");
-             std::fill_n(m.begin() + 4, 4, uint8_t{9});
-         }),
-         false},
-        {"Unreal package", Show([](Bytes& m) {
-             const uint8_t magic[] = {0xC1, 0x83, 0x2A, 0x9E};
-             std::copy(std::begin(magic), std::end(magic), m.begin());
-         }),
-         false},
+        {"tag N.T.", Tagged("N.T."), false},
+        {"tag 8CHN", Tagged("8CHN"), false},
+        {"tag FLT8", Tagged("FLT8"), false},
+        {"no tag", Tagged("ABCD"), false},
+        {"header one byte short", Seed("header-one-short"), false},
+        {"header and nothing else", Seed("header-only"), true},
+        {"40 impossible sample values", Seed("impossible-values-40"), true},
+        {"41 impossible sample values", Seed("impossible-values-41"), false},
+        {"eight-channel length of a 669 conversion", Seed("669-eight-channel-length"), false},
+        {"one byte short of it", Seed("669-one-short"), true},
+        {"two bytes short of it", Seed("669-two-short"), true},
+        // Claimed by their own readers (XM, S3M) or tried as theirs first: doubts.
+        {"XM header", Seed("xm-header"), false},
+        {"S3M header", Seed("s3m-header"), false},
+        {"STM header", Seed("stm-header"), false},
+        {"MMCMP container", Seed("mmcmp-container"), false},
+        {"PP20 container", Seed("pp20-container"), false},
+        {"Unreal package", Seed("unreal-package"), false},
     };
 }
 

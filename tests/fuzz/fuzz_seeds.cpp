@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 #include "music/module_file.h"
 #include "store/store.h"
@@ -113,7 +114,7 @@ std::vector<FuzzSeed> ModuleSeeds(const std::vector<uint8_t>& module) {
     if (module.size() <= ModuleHeaderBytes + ModulePatternBytes) {
         throw std::invalid_argument("the module is too short");
     }
-    return {
+    std::vector<FuzzSeed> seeds = {
         {"module", module},
         {"empty", {}},
         {"one-byte", Cut(module, 1)},
@@ -129,4 +130,8 @@ std::vector<FuzzSeed> ModuleSeeds(const std::vector<uint8_t>& module) {
         {"highest-pattern-255", WithByte(module, ModuleOrderListAt + 127, 255)},
         {"longest-samples", LongestSamples(module)},
     };
+    for (FuzzSeed& seed : ModuleLookalikeSeeds(module)) {
+        seeds.push_back(std::move(seed));
+    }
+    return seeds;
 }

@@ -15,3 +15,5 @@ struct FuzzSeed {
 std::vector<FuzzSeed> ShowSeeds(const std::vector<uint8_t>& block);
 // Called by the seed tool and the replay; MODULE is the generated tovra.mod.
 std::vector<FuzzSeed> ModuleSeeds(const std::vector<uint8_t>& module);
+// Called by ModuleSeeds and the module player's tests; MODULE is the generated tovra.mod.
+std::vector<FuzzSeed> ModuleLookalikeSeeds(const std::vector<uint8_t>& module);
