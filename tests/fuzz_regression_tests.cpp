@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/modplayer.h"
 #include "tests/fuzz/fuzz_runs.h"
 #include "tests/fuzz/fuzz_seeds.h"
 
@@ -67,11 +66,10 @@ TEST(FuzzReplay, ModulePlaysFourChannelsOrEndsInAStatusAndGivesTheHeapBack) {
 
 // The module player builds its mixer late only for bytes its look at the header is sure of.
 TEST(FuzzReplay, ModuleSureToLoadOnlyWhereTheMixerLoads) {
+    const std::vector<uint8_t> own = ReadBytes(TOVRA_BUILD_DIR "/tovra.mod");
     for (const FuzzSeed& input : Inputs("module", TOVRA_BUILD_DIR "/tovra.mod", ModuleSeeds)) {
-        const auto size = static_cast<uint32_t>(input.Bytes.size());
-        EXPECT_TRUE(!ModPlayerSureToLoad(input.Bytes.data(), size) ||
-                    ModPlayerMixerLoads(input.Bytes.data(), size))
-            << input.Name << ": sure, but the mixer does not play it";
+        const std::string mistake = ModuleLookMistake(input.Bytes.data(), input.Bytes.size(), own);
+        EXPECT_EQ(mistake, "") << input.Name << ": sure, but the mixer does not play it";
     }
 }
 

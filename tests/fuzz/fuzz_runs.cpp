@@ -1,5 +1,6 @@
 #include "tests/fuzz/fuzz_runs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ namespace {
 
 constexpr uint16_t ModuleRate = 8000; // the lowest of the menu: the most runs a second
 constexpr uint8_t ImageFill = 0x90;
+constexpr size_t ModuleTagAt = 1080; // what lies before may be any format's header
 
 // A directory of this process's own, removed when it ends.
 const std::string& PrivateDir() {
@@ -182,4 +184,20 @@ ModuleRun PlayModuleFile(const uint8_t* module, size_t size) {
     HeadlessAudioFinish();
     HeadlessReset({});
     return run;
+}
+
+std::string ModuleLookMistake(const uint8_t* module, size_t size, const std::vector<uint8_t>& own) {
+    auto mistaken = [](const uint8_t* bytes, size_t length) {
+        const auto n = static_cast<uint32_t>(length);
+        return ModPlayerSureToLoad(bytes, n) && !ModPlayerMixerLoads(bytes, n);
+    };
+    if (mistaken(module, size)) {
+        return "the input (" + std::to_string(size) + " bytes)";
+    }
+    std::vector<uint8_t> overlaid = own;
+    std::copy_n(module, std::min({size, overlaid.size(), size_t{ModuleTagAt}}), overlaid.begin());
+    if (mistaken(overlaid.data(), overlaid.size())) {
+        return "tovra.mod under the input";
+    }
+    return "";
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The keys of a show run: sound declined, the six pages, then page 1 again ended by Esc. The
 // script ends exactly where the show does, and a run that reads one key more stops with 3.
@@ -47,3 +49,10 @@ constexpr bool SoundModuleRun(const ModuleRun& run) {
 // plays it at 8000 Hz, lets it play 1.5 s, fades it out (1.5 s) and stops it; then loads it
 // once more without volume slides and plays it 0.3 s. The mixing is done as for a recording.
 ModuleRun PlayModuleFile(const uint8_t* module, size_t size);
+
+// Called by the module fuzzer and the replay; holds the module player's look at a header to
+// libopenmpt's full load, for MODULE (SIZE bytes) and for OWN (the build's tovra.mod) with
+// MODULE laid over its first 1080 bytes: a file that begins like another format's and goes on
+// as a ProTracker module. Returns what the look was sure of that the mixer does not play, or
+// "" when nothing.
+std::string ModuleLookMistake(const uint8_t* module, size_t size, const std::vector<uint8_t>& own);

@@ -1,15 +1,37 @@
 // libFuzzer target: the music module, loaded and played by the player from the fuzzer's bytes;
-// and the player's look at a header held to libopenmpt's full load of the same bytes.
+// and the player's look at a header held to libopenmpt's full load.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
-#include "platform/modplayer.h"
 #include "tests/fuzz/fuzz_runs.h"
 
+namespace {
+
+const std::vector<uint8_t>& OwnModule() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::ifstream in(TOVRA_MODULE_FILE, std::ios::binary);
+        std::vector<uint8_t> read((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+        if (read.empty()) {
+            std::fprintf(stderr, "module look: %s is missing\n", TOVRA_MODULE_FILE);
+            std::abort();
+        }
+        return read;
+    }();
+    return bytes;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto bytes = static_cast<uint32_t>(size);
-    if (ModPlayerSureToLoad(data, bytes) && !ModPlayerMixerLoads(data, bytes)) {
-        std::fprintf(stderr, "module look: sure of %zu bytes the mixer does not play\n", size);
+    const std::string mistake = ModuleLookMistake(data, size, OwnModule());
+    if (!mistake.empty()) {
+        std::fprintf(stderr, "module look: sure of %s, which the mixer does not play\n",
+                     mistake.c_str());
         std::abort();
     }
     const ModuleRun run = PlayModuleFile(data, size);
