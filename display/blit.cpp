@@ -294,7 +294,7 @@ static inline void StoreLow(uint8_t* dest, uint64_t word, int32_t n) {
     }
 }
 
-// Splits GROUPS groups of four pixels from PIXELS into the planes from byte AT on:
+// Splits GROUPS (below 16) groups of four pixels from PIXELS into the planes from byte AT on:
 // PLANES[q][AT + g] := PIXELS[4g + q].
 // Bytes from PIXELS up to LIMIT may be read (beyond the groups, to fill a last word). A row
 // that does not divide into whole words ends with a word that overlaps the one before: its
@@ -304,43 +304,6 @@ static void SplitRow(const uint8_t* pixels, int32_t groups, uint8_t* const plane
     // Plain pointers: stores through them cannot then change where they point.
     uint8_t *const d0 = planes[0] + at, *const d1 = planes[1] + at, *const d2 = planes[2] + at,
                    *const d3 = planes[3] + at;
-    if (groups >= 16) {
-        for (int32_t next = 0; next < groups; next += 16) {
-            const int32_t g = std::min(next, groups - 16);
-            const uint8_t* p = pixels + 4 * g;
-#if defined(__SSE2__)
-            // Four rounds of byte interleaving, each of chunks 0 with 2 and 1 with 3, take
-            // pixel 4g + q of the 64 to byte g of chunk q.
-            __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-            __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-            __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-            for (int round = 0; round < 4; ++round) {
-                const __m128i a = _mm_unpacklo_epi8(v0, v2), b = _mm_unpackhi_epi8(v0, v2);
-                const __m128i c = _mm_unpacklo_epi8(v1, v3), d = _mm_unpackhi_epi8(v1, v3);
-                v0 = a;
-                v1 = b;
-                v2 = c;
-                v3 = d;
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d0 + g), v0);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d1 + g), v1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d2 + g), v2);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d3 + g), v3);
-#else
-            Lanes plane[4];
-            SplitGroups(Lanes{LoadWord(p), LoadWord(p + 32)},
-                        Lanes{LoadWord(p + 8), LoadWord(p + 40)},
-                        Lanes{LoadWord(p + 16), LoadWord(p + 48)},
-                        Lanes{LoadWord(p + 24), LoadWord(p + 56)}, plane);
-            std::memcpy(d0 + g, &plane[0], 16);
-            std::memcpy(d1 + g, &plane[1], 16);
-            std::memcpy(d2 + g, &plane[2], 16);
-            std::memcpy(d3 + g, &plane[3], 16);
-#endif
-        }
-        return;
-    }
     if (groups <= 4) {
         // A glyph's row: four groups or fewer, split from two words.
         const uint8_t* p = pixels;
@@ -534,6 +497,137 @@ static void DrawNarrowRows(const PlanarRect& r, const uint8_t* source, int32_t s
     }
 }
 
+static inline Lanes LoadLanes(const uint8_t* p) {
+    Lanes v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+static inline void StoreLanes(uint8_t* p, Lanes v) {
+    std::memcpy(p, &v, 16);
+}
+
+// Sixteen groups of four pixels from P into the planes: byte g of PLANE[q] := P[4g + q].
+static inline void SplitSixteen(const uint8_t* p, Lanes* plane) {
+#if defined(__SSE2__)
+    // Two rounds of packing the low and the high bytes of words apart: pixels 0, 2 and 1, 3
+    // of every group, then each pixel of those pairs. The packs and the masks and shifts that
+    // feed them run on different execution units, where rounds of byte interleaving would all
+    // wait for the shuffle unit, each round for the one before.
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    const __m128i e01 = _mm_packus_epi16(_mm_and_si128(a0, low), _mm_and_si128(a1, low));
+    const __m128i o01 = _mm_packus_epi16(_mm_srli_epi16(a0, 8), _mm_srli_epi16(a1, 8));
+    const __m128i e23 = _mm_packus_epi16(_mm_and_si128(a2, low), _mm_and_si128(a3, low));
+    const __m128i o23 = _mm_packus_epi16(_mm_srli_epi16(a2, 8), _mm_srli_epi16(a3, 8));
+    plane[0] =
+        std::bit_cast<Lanes>(_mm_packus_epi16(_mm_and_si128(e01, low), _mm_and_si128(e23, low)));
+    plane[1] =
+        std::bit_cast<Lanes>(_mm_packus_epi16(_mm_and_si128(o01, low), _mm_and_si128(o23, low)));
+    plane[2] =
+        std::bit_cast<Lanes>(_mm_packus_epi16(_mm_srli_epi16(e01, 8), _mm_srli_epi16(e23, 8)));
+    plane[3] =
+        std::bit_cast<Lanes>(_mm_packus_epi16(_mm_srli_epi16(o01, 8), _mm_srli_epi16(o23, 8)));
+#else
+    SplitGroups(Lanes{LoadWord(p), LoadWord(p + 32)}, Lanes{LoadWord(p + 8), LoadWord(p + 40)},
+                Lanes{LoadWord(p + 16), LoadWord(p + 48)},
+                Lanes{LoadWord(p + 24), LoadWord(p + 56)}, plane);
+#endif
+}
+
+// PLANE where KEEP is 00h, OLD where it is FFh.
+static inline Lanes Keeping(Lanes plane, Lanes old, Lanes keep) {
+    return (plane & ~keep) | (old & keep);
+}
+
+// A rectangle whose rows cover 16 groups or more, counting the first and last in part. Each
+// row is split sixteen groups at a time into pieces of the planes that start on a multiple
+// of 16 bytes (a row is 80 bytes, so they lie in one cache line each and no store is split
+// in two). In the first and the last piece, the bytes of columns outside the rectangle are
+// written back as they were: unchanged, so unseen by the monitor, and no pixel needs a store
+// of its own.
+static void DrawWideRows(const PlanarRect& r, const PlaneBytes& bytes, const uint8_t* source,
+                         int32_t sourceWidth, size_t sourceSize, uint8_t* const planes[4]) {
+    const int32_t last = r.X + r.W - 1;
+    const int32_t from = (r.X >> 2) & ~15; // the group the first piece starts with
+    const int32_t pieces = ((last >> 2) - from) / 16 + 1;
+    const int32_t lastPiece = 16 * (pieces - 1);
+    // FFh for the bytes of the first and the last piece whose column is outside.
+    uint8_t keepBytes[2][4][16];
+    for (int q = 0; q < 4; ++q) {
+        for (int k = 0; k < 16; ++k) {
+            const int32_t first = 4 * (from + k) + q, final = first + 4 * lastPiece;
+            keepBytes[0][q][k] = first < r.X || first > last ? 0xFF : 0;
+            keepBytes[1][q][k] = final < r.X || final > last ? 0xFF : 0;
+        }
+    }
+    Lanes keepFirst[4], keepLast[4];
+    for (int q = 0; q < 4; ++q) {
+        keepFirst[q] = LoadLanes(keepBytes[0][q]);
+        keepLast[q] = LoadLanes(keepBytes[1][q]);
+    }
+    // The pixels of the pieces' groups in a row, from pixel 4 * FROM on: in the source, or
+    // picked, or copied from a row too near the source's ends to be read whole in place.
+    const size_t lead = static_cast<size_t>(r.X - 4 * from),
+                 span = 64 * static_cast<size_t>(pieces);
+    uint8_t line[320] = {};
+    uint8_t *const d0 = planes[0], *const d1 = planes[1], *const d2 = planes[2],
+                   *const d3 = planes[3];
+    for (int32_t i = 0; i < r.H; ++i) {
+        const size_t rowByte = static_cast<size_t>(r.Y + i) * PlanarPitch;
+        if (i > 0 && r.Rows[i] == r.Rows[i - 1]) {
+            for (int q = 0; q < 4; ++q) {
+                if (bytes.Count[q] > 0) {
+                    uint8_t* to = planes[q] + rowByte + bytes.First[q];
+                    std::memcpy(to, to - PlanarPitch, static_cast<size_t>(bytes.Count[q]));
+                }
+            }
+            continue;
+        }
+        const size_t rowStart = static_cast<size_t>(r.Rows[i]) * sourceWidth;
+        const uint8_t* p;
+        if (!r.Straight) {
+            const uint8_t* row = source + rowStart;
+            for (int32_t k = 0; k < r.W; ++k) {
+                line[lead + k] = row[r.Columns[k]];
+            }
+            p = line;
+        } else if (const size_t at = rowStart + r.Columns[0];
+                   at >= lead && at - lead + span <= sourceSize) {
+            p = source + at - lead;
+        } else {
+            std::memcpy(line + lead, source + at, static_cast<size_t>(r.W));
+            p = line;
+        }
+        const size_t at = rowByte + from;
+        uint8_t *const e0 = d0 + at, *const e1 = d1 + at, *const e2 = d2 + at, *const e3 = d3 + at;
+        Lanes v[4];
+        SplitSixteen(p, v);
+        StoreLanes(e0, Keeping(v[0], LoadLanes(e0), keepFirst[0]));
+        StoreLanes(e1, Keeping(v[1], LoadLanes(e1), keepFirst[1]));
+        StoreLanes(e2, Keeping(v[2], LoadLanes(e2), keepFirst[2]));
+        StoreLanes(e3, Keeping(v[3], LoadLanes(e3), keepFirst[3]));
+        size_t g = 16;
+        for (; g < static_cast<size_t>(lastPiece); g += 16) {
+            SplitSixteen(p + 4 * g, v);
+            StoreLanes(e0 + g, v[0]);
+            StoreLanes(e1 + g, v[1]);
+            StoreLanes(e2 + g, v[2]);
+            StoreLanes(e3 + g, v[3]);
+        }
+        if (pieces > 1) {
+            SplitSixteen(p + 4 * g, v);
+            StoreLanes(e0 + g, Keeping(v[0], LoadLanes(e0 + g), keepLast[0]));
+            StoreLanes(e1 + g, Keeping(v[1], LoadLanes(e1 + g), keepLast[1]));
+            StoreLanes(e2 + g, Keeping(v[2], LoadLanes(e2 + g), keepLast[2]));
+            StoreLanes(e3 + g, Keeping(v[3], LoadLanes(e3 + g), keepLast[3]));
+        }
+    }
+}
+
 // Draws R into PLANES (plane x mod 4 of column x; BYTES says where in a row); SOURCE holds
 // SOURCE_SIZE bytes.
 static void DrawPlanes(const PlanarRect& r, const PlaneBytes& bytes, const uint8_t* source,
@@ -543,6 +637,10 @@ static void DrawPlanes(const PlanarRect& r, const PlaneBytes& bytes, const uint8
     const int32_t wholeFrom = (r.X + 3) >> 2, wholeTo = (last + 1) >> 2;
     const int32_t headLast = std::min(last, 4 * wholeFrom - 1);
     const int32_t tailFirst = 4 * std::max(wholeFrom, wholeTo);
+    if ((last >> 2) - (r.X >> 2) >= 15) {
+        DrawWideRows(r, bytes, source, sourceWidth, sourceSize, planes);
+        return;
+    }
     const int32_t* firstByte = bytes.First;
     const int32_t* counts = bytes.Count;
     uint8_t line[320 + 32]; // a row of picked pixels, with room to read a last word
