@@ -543,23 +543,50 @@ static inline Lanes Keeping(Lanes plane, Lanes old, Lanes keep) {
     return (plane & ~keep) | (old & keep);
 }
 
-// A rectangle whose rows cover 16 groups or more, counting the first and last in part. Each
-// row is split sixteen groups at a time into pieces of the planes that start on a multiple
-// of 16 bytes (a row is 80 bytes, so they lie in one cache line each and no store is split
-// in two). In the first and the last piece, the bytes of columns outside the rectangle are
-// written back as they were: unchanged, so unseen by the monitor, and no pixel needs a store
-// of its own.
-static void DrawWideRows(const PlanarRect& r, const PlaneBytes& bytes, const uint8_t* source,
-                         int32_t sourceWidth, size_t sourceSize, uint8_t* const planes[4]) {
+// Does R cover 16 groups or more a row, counting the first and the last in part?
+static bool WideRows(const PlanarRect& r) {
+    return ((r.X + r.W - 1) >> 2) - (r.X >> 2) >= 15;
+}
+
+// DEST[0..15] := PLANE, except where KEEP has FFh; returns the bits that changed.
+static inline Lanes Put(uint8_t* dest, Lanes plane, Lanes keep) {
+    const Lanes old = LoadLanes(dest), merged = Keeping(plane, old, keep);
+    StoreLanes(dest, merged);
+    return merged ^ old;
+}
+
+// DEST[0..15] := PLANE; returns the bits that changed.
+static inline Lanes Put(uint8_t* dest, Lanes plane) {
+    const Lanes old = LoadLanes(dest);
+    StoreLanes(dest, plane);
+    return plane ^ old;
+}
+
+// Any bit set?
+static inline bool Any(Lanes v) {
+    return (v[0] | v[1]) != 0;
+}
+
+// Draws R, of WideRows' shape, into PLANES; SOURCE holds SOURCE_SIZE bytes. Each row is split
+// sixteen groups at a time into pieces of the planes that start on a multiple of 16 bytes (a
+// row is 80 bytes, so a piece lies in one cache line and no store is split in two). In the
+// first and the last piece, the bytes of columns outside the rectangle are written back as
+// they were, so no pixel needs a store of its own. Every piece is compared with what it
+// overwrites, and the monitor hears of the rows of each plane from the first to the last
+// that changed: a picture drawn again over itself costs it nothing.
+static void DrawWideRows(const PlanarRect& r, const uint8_t* source, int32_t sourceWidth,
+                         size_t sourceSize, uint8_t* const planes[4]) {
     const int32_t last = r.X + r.W - 1;
     const int32_t from = (r.X >> 2) & ~15; // the group the first piece starts with
     const int32_t pieces = ((last >> 2) - from) / 16 + 1;
-    const int32_t lastPiece = 16 * (pieces - 1);
-    // FFh for the bytes of the first and the last piece whose column is outside.
+    const size_t lastPiece = 16 * static_cast<size_t>(pieces - 1);
+    // FFh for the bytes of the first and the last piece whose column is outside. (With one
+    // piece, both are the same.)
     uint8_t keepBytes[2][4][16];
     for (int q = 0; q < 4; ++q) {
         for (int k = 0; k < 16; ++k) {
-            const int32_t first = 4 * (from + k) + q, final = first + 4 * lastPiece;
+            const int32_t first = 4 * (from + k) + q;
+            const int32_t final = first + 4 * static_cast<int32_t>(lastPiece);
             keepBytes[0][q][k] = first < r.X || first > last ? 0xFF : 0;
             keepBytes[1][q][k] = final < r.X || final > last ? 0xFF : 0;
         }
@@ -571,59 +598,70 @@ static void DrawWideRows(const PlanarRect& r, const PlaneBytes& bytes, const uin
     }
     // The pixels of the pieces' groups in a row, from pixel 4 * FROM on: in the source, or
     // picked, or copied from a row too near the source's ends to be read whole in place.
-    const size_t lead = static_cast<size_t>(r.X - 4 * from),
-                 span = 64 * static_cast<size_t>(pieces);
+    const size_t lead = static_cast<size_t>(r.X - 4 * from);
+    const size_t span = 64 * static_cast<size_t>(pieces);
     uint8_t line[320] = {};
-    uint8_t *const d0 = planes[0], *const d1 = planes[1], *const d2 = planes[2],
-                   *const d3 = planes[3];
+    const uint8_t* p = line;
+    int32_t changedFirst[4] = {r.H, r.H, r.H, r.H}, changedLast[4] = {-1, -1, -1, -1};
     for (int32_t i = 0; i < r.H; ++i) {
-        const size_t rowByte = static_cast<size_t>(r.Y + i) * PlanarPitch;
-        if (i > 0 && r.Rows[i] == r.Rows[i - 1]) {
-            for (int q = 0; q < 4; ++q) {
-                if (bytes.Count[q] > 0) {
-                    uint8_t* to = planes[q] + rowByte + bytes.First[q];
-                    std::memcpy(to, to - PlanarPitch, static_cast<size_t>(bytes.Count[q]));
+        // A row that repeats the one above is split again from the same pixels: that costs
+        // about as much as copying the row above, and it finds out what changed.
+        if (i == 0 || r.Rows[i] != r.Rows[i - 1]) {
+            const size_t rowStart = static_cast<size_t>(r.Rows[i]) * sourceWidth;
+            if (!r.Straight) {
+                const uint8_t* row = source + rowStart;
+                for (int32_t k = 0; k < r.W; ++k) {
+                    line[lead + k] = row[r.Columns[k]];
                 }
+                p = line;
+            } else if (const size_t at = rowStart + r.Columns[0];
+                       at >= lead && at - lead + span <= sourceSize) {
+                p = source + at - lead;
+            } else {
+                std::memcpy(line + lead, source + at, static_cast<size_t>(r.W));
+                p = line;
             }
-            continue;
         }
-        const size_t rowStart = static_cast<size_t>(r.Rows[i]) * sourceWidth;
-        const uint8_t* p;
-        if (!r.Straight) {
-            const uint8_t* row = source + rowStart;
-            for (int32_t k = 0; k < r.W; ++k) {
-                line[lead + k] = row[r.Columns[k]];
-            }
-            p = line;
-        } else if (const size_t at = rowStart + r.Columns[0];
-                   at >= lead && at - lead + span <= sourceSize) {
-            p = source + at - lead;
-        } else {
-            std::memcpy(line + lead, source + at, static_cast<size_t>(r.W));
-            p = line;
-        }
-        const size_t at = rowByte + from;
-        uint8_t *const e0 = d0 + at, *const e1 = d1 + at, *const e2 = d2 + at, *const e3 = d3 + at;
+        const size_t at = static_cast<size_t>(r.Y + i) * PlanarPitch + from;
+        uint8_t *const e0 = planes[0] + at, *const e1 = planes[1] + at, *const e2 = planes[2] + at,
+                       *const e3 = planes[3] + at;
         Lanes v[4];
         SplitSixteen(p, v);
-        StoreLanes(e0, Keeping(v[0], LoadLanes(e0), keepFirst[0]));
-        StoreLanes(e1, Keeping(v[1], LoadLanes(e1), keepFirst[1]));
-        StoreLanes(e2, Keeping(v[2], LoadLanes(e2), keepFirst[2]));
-        StoreLanes(e3, Keeping(v[3], LoadLanes(e3), keepFirst[3]));
+        Lanes c0 = Put(e0, v[0], keepFirst[0]), c1 = Put(e1, v[1], keepFirst[1]),
+              c2 = Put(e2, v[2], keepFirst[2]), c3 = Put(e3, v[3], keepFirst[3]);
         size_t g = 16;
-        for (; g < static_cast<size_t>(lastPiece); g += 16) {
+        for (; g < lastPiece; g += 16) {
             SplitSixteen(p + 4 * g, v);
-            StoreLanes(e0 + g, v[0]);
-            StoreLanes(e1 + g, v[1]);
-            StoreLanes(e2 + g, v[2]);
-            StoreLanes(e3 + g, v[3]);
+            c0 |= Put(e0 + g, v[0]);
+            c1 |= Put(e1 + g, v[1]);
+            c2 |= Put(e2 + g, v[2]);
+            c3 |= Put(e3 + g, v[3]);
         }
-        if (pieces > 1) {
+        if (lastPiece > 0) {
             SplitSixteen(p + 4 * g, v);
-            StoreLanes(e0 + g, Keeping(v[0], LoadLanes(e0 + g), keepLast[0]));
-            StoreLanes(e1 + g, Keeping(v[1], LoadLanes(e1 + g), keepLast[1]));
-            StoreLanes(e2 + g, Keeping(v[2], LoadLanes(e2 + g), keepLast[2]));
-            StoreLanes(e3 + g, Keeping(v[3], LoadLanes(e3 + g), keepLast[3]));
+            c0 |= Put(e0 + g, v[0], keepLast[0]);
+            c1 |= Put(e1 + g, v[1], keepLast[1]);
+            c2 |= Put(e2 + g, v[2], keepLast[2]);
+            c3 |= Put(e3 + g, v[3], keepLast[3]);
+        }
+        if (Any(c0 | c1 | c2 | c3)) {
+            const Lanes c[4] = {c0, c1, c2, c3};
+            for (int q = 0; q < 4; ++q) {
+                if (Any(c[q])) {
+                    changedFirst[q] = std::min(changedFirst[q], i);
+                    changedLast[q] = i;
+                }
+            }
+        }
+    }
+    PlaneBytes bytes;
+    PlanarBytes(r, bytes);
+    for (int q = 0; q < 4; ++q) {
+        if (changedLast[q] >= 0) {
+            PlaneRowsChanged(
+                q, static_cast<uint32_t>((r.Y + changedFirst[q]) * PlanarPitch + bytes.First[q]),
+                static_cast<uint32_t>(bytes.Count[q]),
+                static_cast<uint32_t>(changedLast[q] - changedFirst[q] + 1), PlanarPitch);
         }
     }
 }
@@ -637,10 +675,6 @@ static void DrawPlanes(const PlanarRect& r, const PlaneBytes& bytes, const uint8
     const int32_t wholeFrom = (r.X + 3) >> 2, wholeTo = (last + 1) >> 2;
     const int32_t headLast = std::min(last, 4 * wholeFrom - 1);
     const int32_t tailFirst = 4 * std::max(wholeFrom, wholeTo);
-    if ((last >> 2) - (r.X >> 2) >= 15) {
-        DrawWideRows(r, bytes, source, sourceWidth, sourceSize, planes);
-        return;
-    }
     const int32_t* firstByte = bytes.First;
     const int32_t* counts = bytes.Count;
     uint8_t line[320 + 32]; // a row of picked pixels, with room to read a last word
@@ -711,11 +745,15 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
 
     uint8_t* planes[4] = {};
     bool direct = true;
-    if (narrow) {
+    if (narrow || WideRows(r)) {
         // Every plane has the rectangle's groups; the drawing reports what it changed.
         for (int q = 0; q < 4 && direct; ++q) {
             planes[q] = PlaneRowsToReport(q);
             direct = planes[q] != nullptr;
+        }
+        if (direct && !narrow) {
+            DrawWideRows(r, Source, SourceWidth, sourceSize, planes);
+            return;
         }
         if (direct) {
             if (r.RowsStraight) {

@@ -247,6 +247,18 @@ const EdgeCase PlanarCases[] = {
     {"narrow rows of two groups, rows repeated", {8, 300, 8, 19, 8, 9}},
     {"narrow rows clipped to three groups", {-4, 10, 16, 14, 16, 14}},
     {"narrow rows of four groups in the last rows", {304, 466, 16, 20, 16, 20}},
+    // Rows of 16 groups or more go in pieces of 16 groups that start on a multiple of 16.
+    {"wide rows of one whole piece", {64, 20, 64, 9, 64, 9}},
+    {"wide rows of one piece, its first and last group in part", {66, 20, 61, 9, 61, 9}},
+    {"a row of 17 groups over two pieces", {60, 7, 68, 5, 68, 5}},
+    {"a row of 17 groups, both ends in part", {61, 7, 66, 5, 66, 5}},
+    {"rows ending on the last group of a piece", {3, 40, 189, 6, 189, 6}},
+    {"rows starting on the first group of a piece", {192, 40, 128, 6, 128, 6}},
+    {"whole rows of five pieces", {0, 0, 320, 3, 320, 3}},
+    {"wide rows one column short of each end", {1, 300, 318, 4, 318, 4}},
+    {"wide rows magnified, rows repeated", {5, 100, 250, 47, 60, 9}},
+    {"wide rows reduced", {9, 200, 200, 30, 317, 61}},
+    {"wide rows in the last rows", {17, 470, 300, 10, 300, 10}},
 };
 
 TEST(BlitTest, EdgeCasesMatchTheMapping) {

@@ -100,6 +100,15 @@ void Glyph(int16_t x, int16_t y, uint8_t value, int odd = -1) {
     }
     ScaleBlitPlanar(x, y, 12, 14, 12, 14, bitmap);
 }
+// The planar picture's 179x203 bitmap of VALUE, its pixel ODD (when not negative) 1, drawn at
+// its place by the planar blit, which tells the monitor itself what it changed.
+void PlanarPicture(uint8_t value, int odd = -1) {
+    std::vector<uint8_t> bitmap(179 * 203, value);
+    if (odd >= 0) {
+        bitmap[static_cast<size_t>(odd)] = 1;
+    }
+    ScaleBlitPlanar(141, 0, 179, 203, 179, 203, bitmap.data());
+}
 void SetDacEntry(uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
     const uint8_t rgb[3] = {r, g, b};
     BiosSetDacBlock(entry, 1, rgb);
@@ -181,6 +190,12 @@ TEST_F(MonitorTest, OnlyOverwritingSomethingPendingCostsARefresh) {
          [] { Glyph(24, 100, 0, 5), Glyph(24, 100, 0); }, 1, true},
         {"a glyph on the last shown rows, then over them again", PlanarMode,
          [] { Glyph(308, 386, 3), Glyph(308, 386, 4); }, 1, true},
+        // Wide rows through the blit, which reports the rows of each plane it changed.
+        {"a picture drawn over itself", PlanarMode, [] { PlanarPicture(3), PlanarPicture(3); }, 0,
+         true},
+        {"a picture drawn again differently", PlanarMode,
+         [] { PlanarPicture(3), PlanarPicture(4); }, 1, true},
+        {"a picture of what is shown", PlanarMode, [] { PlanarPicture(0); }, 0, false},
         {"a DAC entry after a pending change of it", StandardMode,
          [] { SetDacEntry(5, 1, 2, 3), SetDacEntry(5, 4, 5, 6); }, 1, true},
         {"different DAC entries coalesce", StandardMode,
@@ -214,6 +229,49 @@ TEST_F(MonitorTest, OnlyOverwritingSomethingPendingCostsARefresh) {
         Enter(c.Mode);
         EXPECT_EQ(RefreshesOf(c.Operations), c.Refreshes);
         EXPECT_EQ(MonitorPending(), c.PendingAfter);
+    }
+}
+
+// The planar picture drawn over black with PIXELS 1 (DAC entry 1, blue), then all 0 again: what
+// the monitor shows after each draw must be exactly that, wherever the pixels lie. In the
+// first or last column (the first and last group, in part), in a piece in between, in the
+// first row (copied, at the start of the source) or the last; one, or two far apart.
+TEST_F(MonitorTest, APictureShowsEveryPixelItChanged) {
+    const std::vector<std::vector<int>> cases = {
+        {0},
+        {178},
+        {100 * 179 + 60},
+        {0, 202 * 179 + 178},
+        {179 + 3, 150 * 179 + 3},
+        {57 * 179 + 113, 57 * 179 + 114},
+    };
+    // The first screen pixel whose blue is not as the picture's PIXELS say ("" when none).
+    auto shown = [](const std::vector<int>& pixels) {
+        std::vector<uint8_t> blue(320 * 400, 0);
+        for (int k : pixels) {
+            blue[static_cast<size_t>((k / 179) * 320 + 141 + k % 179)] = DacTo8(42);
+        }
+        const Picture& picture = MonitorPicture();
+        for (size_t at = 0; at < blue.size(); ++at) {
+            if (picture.Rgb[3 * at + 2] != blue[at]) {
+                return "pixel " + std::to_string(at % 320) + "," + std::to_string(at / 320);
+            }
+        }
+        return std::string();
+    };
+    for (const std::vector<int>& pixels : cases) {
+        SCOPED_TRACE("pixels from " + std::to_string(pixels.front()));
+        Enter(PlanarMode);
+        std::vector<uint8_t> bitmap(179 * 203, 0);
+        for (int k : pixels) {
+            bitmap[static_cast<size_t>(k)] = 1;
+        }
+        ScaleBlitPlanar(141, 0, 179, 203, 179, 203, bitmap.data());
+        MonitorSettle();
+        EXPECT_EQ(shown(pixels), "");
+        PlanarPicture(0);
+        MonitorSettle();
+        EXPECT_EQ(shown({}), "");
     }
 }
 
