@@ -4,7 +4,8 @@
 // program does. The last lines give, per case, our time divided by each yardstick's: first
 // for the blitter (the monitor's folding of the drawn pixels kept out of the timing where it
 // can be: after the last blit of an iteration, not between the glyphs of a page), then, with
-// "+monitor", as the program pays it.
+// "+monitor", as the program pays it. A "changing" case draws two bitmaps in turn, each shown
+// before the next, so that every draw changes what the monitor sees.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -20,6 +21,7 @@
 #include "display/blit.h"
 #include "display/modes.h"
 #include "platform/headless/headless_host.h"
+#include "platform/host.h"
 #include "platform/monitor.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"
@@ -38,6 +40,7 @@ struct BenchCase {
     int16_t SourceWidth, SourceHeight;
     std::vector<Placement> Draws; // one blit each
     size_t VisibleBytes;
+    bool Changing = false; // two bitmaps in turn, so that every draw changes the picture
 };
 
 // The text page: ten lines of 14 to 25 glyphs, 12x14 each, lines 25 rows apart from row 100.
@@ -70,6 +73,13 @@ const std::vector<BenchCase>& Cases() {
          {{-1419, -119, 3158, 338}},
          64000},
         {"planar_picture_179x203", Kind::Planar, 179, 203, {{141, 0, 179, 203}}, 36337},
+        {"planar_picture_179x203_changing",
+         Kind::Planar,
+         179,
+         203,
+         {{141, 0, 179, 203}},
+         36337,
+         true},
         {"planar_glyph_page_211x12x14", Kind::Planar, 12, 14, GlyphPage(), 211 * 12 * 14},
     };
     return cases;
@@ -112,20 +122,31 @@ void DrawCase(const BenchCase* c, const uint8_t* bitmap) {
 // timed part (it happens at the next stand-in call, the start of the next blit): what is left
 // is the blitter and the window calls it makes, timed by the steady clock around the draws
 // (pausing the benchmark's own timer costs about a microsecond, as much as a blit). Without,
-// the time is what the program pays.
+// the time is what the program pays. A changing case's picture is shown after each draw, out
+// of the timing, as the show's draw over black finds nothing pending: otherwise every draw
+// would wait for a refresh.
 void Ours(benchmark::State& state, const BenchCase* c, bool foldApart) {
     PrepareMachine(c->Target);
-    const std::vector<uint8_t> bitmap =
-        RandomBitmap(static_cast<size_t>(c->SourceWidth) * c->SourceHeight, 1);
+    const size_t size = static_cast<size_t>(c->SourceWidth) * c->SourceHeight;
+    const std::vector<uint8_t> bitmaps[2] = {RandomBitmap(size, 1), RandomBitmap(size, 4)};
+    size_t turn = 0;
     for (auto _ : state) {
-        if (foldApart) {
+        const uint8_t* bitmap = bitmaps[turn].data();
+        turn ^= c->Changing ? 1 : 0;
+        if (foldApart || c->Changing) {
             const auto start = std::chrono::steady_clock::now();
-            DrawCase(c, bitmap.data());
+            DrawCase(c, bitmap);
+            if (!foldApart) {
+                MonitorSettle();
+            }
             const auto end = std::chrono::steady_clock::now();
             MonitorSettle();
+            if (c->Changing) {
+                HostAwaitRefresh();
+            }
             state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         } else {
-            DrawCase(c, bitmap.data());
+            DrawCase(c, bitmap);
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->VisibleBytes));
@@ -207,8 +228,11 @@ int main(int argc, char** argv) {
     for (const BenchCase& c : Cases()) {
         benchmark::RegisterBenchmark((std::string(c.Name) + "/ours").c_str(), Ours, &c, true)
             ->UseManualTime();
-        benchmark::RegisterBenchmark((std::string(c.Name) + "/ours+monitor").c_str(), Ours, &c,
-                                     false);
+        auto* withMonitor = benchmark::RegisterBenchmark(
+            (std::string(c.Name) + "/ours+monitor").c_str(), Ours, &c, false);
+        if (c.Changing) {
+            withMonitor->UseManualTime();
+        }
         benchmark::RegisterBenchmark((std::string(c.Name) + "/memcpy").c_str(), Memcpy, &c);
         benchmark::RegisterBenchmark((std::string(c.Name) + "/pixman").c_str(), Pixman, &c);
     }
