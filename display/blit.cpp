@@ -538,21 +538,16 @@ static inline void SplitSixteen(const uint8_t* p, Lanes* plane) {
 #endif
 }
 
-// PLANE where KEEP is 00h, OLD where it is FFh.
-static inline Lanes Keeping(Lanes plane, Lanes old, Lanes keep) {
-    return (plane & ~keep) | (old & keep);
-}
-
 // Does R cover 16 groups or more a row, counting the first and the last in part?
 static bool WideRows(const PlanarRect& r) {
     return ((r.X + r.W - 1) >> 2) - (r.X >> 2) >= 15;
 }
 
-// DEST[0..15] := PLANE, except where KEEP has FFh; returns the bits that changed.
-static inline Lanes Put(uint8_t* dest, Lanes plane, Lanes keep) {
-    const Lanes old = LoadLanes(dest), merged = Keeping(plane, old, keep);
-    StoreLanes(dest, merged);
-    return merged ^ old;
+// DEST[0..15] := PLANE where DRAWN has FFh, as it was elsewhere; returns the bits that changed.
+static inline Lanes Put(uint8_t* dest, Lanes plane, Lanes drawn) {
+    const Lanes old = LoadLanes(dest), changed = (plane ^ old) & drawn;
+    StoreLanes(dest, old ^ changed);
+    return changed;
 }
 
 // DEST[0..15] := PLANE; returns the bits that changed.
@@ -580,22 +575,24 @@ static void DrawWideRows(const PlanarRect& r, const uint8_t* source, int32_t sou
     const int32_t from = (r.X >> 2) & ~15; // the group the first piece starts with
     const int32_t pieces = ((last >> 2) - from) / 16 + 1;
     const size_t lastPiece = 16 * static_cast<size_t>(pieces - 1);
-    // FFh for the bytes of the first and the last piece whose column is outside. (With one
+    // FFh for the bytes of the first and the last piece whose column is inside. (With one
     // piece, both are the same.)
-    uint8_t keepBytes[2][4][16];
+    uint8_t drawnBytes[2][4][16];
     for (int q = 0; q < 4; ++q) {
         for (int k = 0; k < 16; ++k) {
             const int32_t first = 4 * (from + k) + q;
             const int32_t final = first + 4 * static_cast<int32_t>(lastPiece);
-            keepBytes[0][q][k] = first < r.X || first > last ? 0xFF : 0;
-            keepBytes[1][q][k] = final < r.X || final > last ? 0xFF : 0;
+            drawnBytes[0][q][k] = first >= r.X && first <= last ? 0xFF : 0;
+            drawnBytes[1][q][k] = final >= r.X && final <= last ? 0xFF : 0;
         }
     }
-    Lanes keepFirst[4], keepLast[4];
+    Lanes drawnFirst[4], drawnLast[4];
     for (int q = 0; q < 4; ++q) {
-        keepFirst[q] = LoadLanes(keepBytes[0][q]);
-        keepLast[q] = LoadLanes(keepBytes[1][q]);
+        drawnFirst[q] = LoadLanes(drawnBytes[0][q]);
+        drawnLast[q] = LoadLanes(drawnBytes[1][q]);
     }
+    // Rows of the picture mostly end at the right edge of the screen, a piece's end.
+    const bool lastWhole = (last & 63) == 63;
     // The pixels of the pieces' groups in a row, from pixel 4 * FROM on: in the source, or
     // picked, or copied from a row too near the source's ends to be read whole in place.
     const size_t lead = static_cast<size_t>(r.X - 4 * from);
@@ -627,8 +624,8 @@ static void DrawWideRows(const PlanarRect& r, const uint8_t* source, int32_t sou
                        *const e3 = planes[3] + at;
         Lanes v[4];
         SplitSixteen(p, v);
-        Lanes c0 = Put(e0, v[0], keepFirst[0]), c1 = Put(e1, v[1], keepFirst[1]),
-              c2 = Put(e2, v[2], keepFirst[2]), c3 = Put(e3, v[3], keepFirst[3]);
+        Lanes c0 = Put(e0, v[0], drawnFirst[0]), c1 = Put(e1, v[1], drawnFirst[1]),
+              c2 = Put(e2, v[2], drawnFirst[2]), c3 = Put(e3, v[3], drawnFirst[3]);
         size_t g = 16;
         for (; g < lastPiece; g += 16) {
             SplitSixteen(p + 4 * g, v);
@@ -639,10 +636,17 @@ static void DrawWideRows(const PlanarRect& r, const uint8_t* source, int32_t sou
         }
         if (lastPiece > 0) {
             SplitSixteen(p + 4 * g, v);
-            c0 |= Put(e0 + g, v[0], keepLast[0]);
-            c1 |= Put(e1 + g, v[1], keepLast[1]);
-            c2 |= Put(e2 + g, v[2], keepLast[2]);
-            c3 |= Put(e3 + g, v[3], keepLast[3]);
+            if (lastWhole) {
+                c0 |= Put(e0 + g, v[0]);
+                c1 |= Put(e1 + g, v[1]);
+                c2 |= Put(e2 + g, v[2]);
+                c3 |= Put(e3 + g, v[3]);
+            } else {
+                c0 |= Put(e0 + g, v[0], drawnLast[0]);
+                c1 |= Put(e1 + g, v[1], drawnLast[1]);
+                c2 |= Put(e2 + g, v[2], drawnLast[2]);
+                c3 |= Put(e3 + g, v[3], drawnLast[3]);
+            }
         }
         if (Any(c0 | c1 | c2 | c3)) {
             const Lanes c[4] = {c0, c1, c2, c3};
