@@ -543,18 +543,30 @@ static bool WideRows(const PlanarRect& r) {
     return ((r.X + r.W - 1) >> 2) - (r.X >> 2) >= 15;
 }
 
-// DEST[0..15] := PLANE where DRAWN has FFh, as it was elsewhere; returns the bits that changed.
-static inline Lanes Put(uint8_t* dest, Lanes plane, Lanes drawn) {
-    const Lanes old = LoadLanes(dest), changed = (plane ^ old) & drawn;
-    StoreLanes(dest, old ^ changed);
-    return changed;
-}
-
-// DEST[0..15] := PLANE; returns the bits that changed.
-static inline Lanes Put(uint8_t* dest, Lanes plane) {
-    const Lanes old = LoadLanes(dest);
-    StoreLanes(dest, plane);
-    return plane ^ old;
+// The four planes' pieces at E[q] + G := V[q] (only where DRAWN[q] has FFh, when given; as
+// they were elsewhere); C[q] |= the bits that changed. All four are read before any is
+// written: the same byte of two planes lies a multiple of 64 KiB apart, and a load whose
+// address matches an earlier store's in its low bits waits for that store as if it were to
+// the same byte.
+static inline void PutFour(uint8_t* const* e, size_t g, const Lanes* v, const Lanes* drawn,
+                           Lanes* c) {
+    const Lanes o0 = LoadLanes(e[0] + g), o1 = LoadLanes(e[1] + g), o2 = LoadLanes(e[2] + g),
+                o3 = LoadLanes(e[3] + g);
+    Lanes n0 = v[0], n1 = v[1], n2 = v[2], n3 = v[3];
+    if (drawn) {
+        n0 = o0 ^ ((n0 ^ o0) & drawn[0]);
+        n1 = o1 ^ ((n1 ^ o1) & drawn[1]);
+        n2 = o2 ^ ((n2 ^ o2) & drawn[2]);
+        n3 = o3 ^ ((n3 ^ o3) & drawn[3]);
+    }
+    StoreLanes(e[0] + g, n0);
+    StoreLanes(e[1] + g, n1);
+    StoreLanes(e[2] + g, n2);
+    StoreLanes(e[3] + g, n3);
+    c[0] |= n0 ^ o0;
+    c[1] |= n1 ^ o1;
+    c[2] |= n2 ^ o2;
+    c[3] |= n3 ^ o3;
 }
 
 // Any bit set?
@@ -620,36 +632,20 @@ static void DrawWideRows(const PlanarRect& r, const uint8_t* source, int32_t sou
             }
         }
         const size_t at = static_cast<size_t>(r.Y + i) * PlanarPitch + from;
-        uint8_t *const e0 = planes[0] + at, *const e1 = planes[1] + at, *const e2 = planes[2] + at,
-                       *const e3 = planes[3] + at;
-        Lanes v[4];
+        uint8_t* const e[4] = {planes[0] + at, planes[1] + at, planes[2] + at, planes[3] + at};
+        Lanes v[4], c[4] = {};
         SplitSixteen(p, v);
-        Lanes c0 = Put(e0, v[0], drawnFirst[0]), c1 = Put(e1, v[1], drawnFirst[1]),
-              c2 = Put(e2, v[2], drawnFirst[2]), c3 = Put(e3, v[3], drawnFirst[3]);
+        PutFour(e, 0, v, drawnFirst, c);
         size_t g = 16;
         for (; g < lastPiece; g += 16) {
             SplitSixteen(p + 4 * g, v);
-            c0 |= Put(e0 + g, v[0]);
-            c1 |= Put(e1 + g, v[1]);
-            c2 |= Put(e2 + g, v[2]);
-            c3 |= Put(e3 + g, v[3]);
+            PutFour(e, g, v, nullptr, c);
         }
         if (lastPiece > 0) {
             SplitSixteen(p + 4 * g, v);
-            if (lastWhole) {
-                c0 |= Put(e0 + g, v[0]);
-                c1 |= Put(e1 + g, v[1]);
-                c2 |= Put(e2 + g, v[2]);
-                c3 |= Put(e3 + g, v[3]);
-            } else {
-                c0 |= Put(e0 + g, v[0], drawnLast[0]);
-                c1 |= Put(e1 + g, v[1], drawnLast[1]);
-                c2 |= Put(e2 + g, v[2], drawnLast[2]);
-                c3 |= Put(e3 + g, v[3], drawnLast[3]);
-            }
+            PutFour(e, g, v, lastWhole ? nullptr : drawnLast, c);
         }
-        if (Any(c0 | c1 | c2 | c3)) {
-            const Lanes c[4] = {c0, c1, c2, c3};
+        if (Any(c[0] | c[1] | c[2] | c[3])) {
             for (int q = 0; q < 4; ++q) {
                 if (Any(c[q])) {
                     changedFirst[q] = std::min(changedFirst[q], i);
