@@ -611,7 +611,10 @@ static void DrawWideRows(const PlanarRect& r, const uint8_t* source, int32_t sou
     const size_t span = 64 * static_cast<size_t>(pieces);
     uint8_t line[320] = {};
     const uint8_t* p = line;
+    // What changed is looked at once per eight rows: the rows reported may reach up to seven
+    // rows further each way than the change, inside the rectangle.
     int32_t changedFirst[4] = {r.H, r.H, r.H, r.H}, changedLast[4] = {-1, -1, -1, -1};
+    Lanes c[4] = {};
     for (int32_t i = 0; i < r.H; ++i) {
         // A row that repeats the one above is split again from the same pixels: that costs
         // about as much as copying the row above, and it finds out what changed.
@@ -633,7 +636,7 @@ static void DrawWideRows(const PlanarRect& r, const uint8_t* source, int32_t sou
         }
         const size_t at = static_cast<size_t>(r.Y + i) * PlanarPitch + from;
         uint8_t* const e[4] = {planes[0] + at, planes[1] + at, planes[2] + at, planes[3] + at};
-        Lanes v[4], c[4] = {};
+        Lanes v[4];
         SplitSixteen(p, v);
         PutFour(e, 0, v, drawnFirst, c);
         size_t g = 16;
@@ -645,11 +648,14 @@ static void DrawWideRows(const PlanarRect& r, const uint8_t* source, int32_t sou
             SplitSixteen(p + 4 * g, v);
             PutFour(e, g, v, lastWhole ? nullptr : drawnLast, c);
         }
-        if (Any(c[0] | c[1] | c[2] | c[3])) {
-            for (int q = 0; q < 4; ++q) {
-                if (Any(c[q])) {
-                    changedFirst[q] = std::min(changedFirst[q], i);
-                    changedLast[q] = i;
+        if ((i & 7) == 7 || i == r.H - 1) {
+            if (Any(c[0] | c[1] | c[2] | c[3])) {
+                for (int q = 0; q < 4; ++q) {
+                    if (Any(c[q])) {
+                        changedFirst[q] = std::min(changedFirst[q], i & ~7);
+                        changedLast[q] = i;
+                    }
+                    c[q] = Lanes{0, 0};
                 }
             }
         }
