@@ -81,6 +81,9 @@ const std::vector<BenchCase>& Cases() {
          36337,
          true},
         {"planar_glyph_page_211x12x14", Kind::Planar, 12, 14, GlyphPage(), 211 * 12 * 14},
+        // As a page turn draws: every glyph over a different one.
+        {"planar_glyph_page_211x12x14_changing", Kind::Planar, 12, 14, GlyphPage(), 211 * 12 * 14,
+         true},
     };
     return cases;
 }
