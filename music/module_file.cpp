@@ -1,45 +1,21 @@
 // Reading the module's header: how many patterns and sample bytes follow it.
 #include "music/module_file.h"
 
-#include <cstring>
-
-namespace {
-
-constexpr uint32_t SampleHeadersAt = 20;
-constexpr uint32_t SampleHeaderBytes = 30;
-constexpr uint32_t SampleLengthAt = 22; // big-endian length in 16-bit words
-constexpr int SampleSlots = 31;
-constexpr int OrderListEntries = 128;
-constexpr uint32_t TagAt = 1080;
-
-// The tags of four-channel modules from ProTracker, NoiseTracker and StarTrekker.
-constexpr const char* FourChannelTags[] = {"M.K.", "M!K!", "4CHN", "FLT4"};
-
-bool FourChannelTag(const uint8_t* header) {
-    for (const char* tag : FourChannelTags) {
-        if (std::memcmp(header + TagAt, tag, 4) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 uint32_t ModuleSize(const uint8_t* header) {
     uint8_t songLength = header[ModuleSongLengthAt];
-    if (!FourChannelTag(header) || songLength < 1 || songLength > OrderListEntries) {
+    if (!ModuleFourChannelTag(header) || songLength < 1 || songLength > ModuleOrderListEntries) {
         return 0;
     }
     // The tracker stores every pattern up to the highest number anywhere in the order list,
     // also beyond the song's length.
     uint32_t highest = 0;
-    for (int i = 0; i < OrderListEntries; ++i) {
+    for (int i = 0; i < ModuleOrderListEntries; ++i) {
         highest = header[ModuleOrderListAt + i] > highest ? header[ModuleOrderListAt + i] : highest;
     }
     uint32_t size = ModuleHeaderBytes + (highest + 1) * ModulePatternBytes;
-    for (int s = 0; s < SampleSlots; ++s) {
-        const uint8_t* length = header + SampleHeadersAt + s * SampleHeaderBytes + SampleLengthAt;
+    for (int s = 0; s < ModuleSampleSlots; ++s) {
+        const uint8_t* length =
+            header + ModuleSampleHeadersAt + s * ModuleSampleHeaderBytes + ModuleSampleLengthAt;
         size += 2 * (static_cast<uint32_t>(length[0]) << 8 | length[1]);
     }
     return size;
@@ -47,7 +23,7 @@ uint32_t ModuleSize(const uint8_t* header) {
 
 void LeaveOutVolumeSlides(uint8_t* module, uint32_t size) {
     uint32_t highest = 0;
-    for (int i = 0; i < OrderListEntries; ++i) {
+    for (int i = 0; i < ModuleOrderListEntries; ++i) {
         highest = module[ModuleOrderListAt + i] > highest ? module[ModuleOrderListAt + i] : highest;
     }
     uint32_t end = ModuleHeaderBytes + (highest + 1) * ModulePatternBytes;

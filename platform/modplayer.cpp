@@ -22,16 +22,12 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/module_layout.h"
 #include "platform/runtime.h"
 
 namespace {
 
 constexpr int Channels = 4;
-
-// Byte 950 is the song length, byte 951 the position ProTracker ignores and libopenmpt
-// takes as the restart position when it lies inside the song.
-constexpr uint32_t SongLengthAt = 950;
-constexpr uint32_t RestartAt = 951;
 
 // Amiga channels are hard left, right, right, left; half of that keeps the picture wide
 // without the hard split that tires on headphones.
@@ -227,9 +223,10 @@ bool ModPlayerStart(uint8_t* module, uint32_t size, const ModPlayerSetup& setup)
     ModPlayerStop();
     Block = module;
     BlockSize = size;
-    if (setup.Loop && size > RestartAt && module[RestartAt] != 0 &&
-        module[RestartAt] < module[SongLengthAt]) {
-        module[RestartAt] = 0; // the endless loop goes on at position 0, whatever the byte says
+    if (setup.Loop && size > ModuleRestartAt && module[ModuleRestartAt] != 0 &&
+        module[ModuleRestartAt] < module[ModuleSongLengthAt]) {
+        module[ModuleRestartAt] =
+            0; // the endless loop goes on at position 0, whatever the byte says
     }
     std::unique_ptr<Mixer> built;
     if (!ModPlayerSureToLoad(module, size)) {

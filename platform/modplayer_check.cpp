@@ -23,23 +23,15 @@
 #include <vector>
 
 #include "platform/modplayer.h"
+#include "platform/module_layout.h"
 
 namespace {
 
 constexpr uint32_t LibraryRelease = 0x0006; // major << 8 | minor, as the rules were read from
-constexpr uint32_t HeaderBytes = 1084;
-constexpr uint32_t TagAt = 1080;
-constexpr uint32_t SampleHeadersAt = 20;
-constexpr uint32_t SampleHeaderBytes = 30;
-constexpr int SampleSlots = 31;
-constexpr uint32_t RestartAt = 951;
-constexpr uint32_t OrderListAt = 952;
-constexpr int OrderListEntries = 128;
 constexpr uint32_t EightChannelPatternBytes = 2048;
 // The ProTracker reader refuses a file whose sample headers hold more impossible values.
 constexpr uint32_t MostImpossibleValues = 40;
 
-constexpr const char* FourChannelTags[] = {"M.K.", "M!K!", "4CHN", "FLT4"};
 constexpr uint8_t UnrealPackageMagic[] = {0xC1, 0x83, 0x2A, 0x9E};
 
 struct SampleHeader {
@@ -49,20 +41,15 @@ struct SampleHeader {
 };
 
 SampleHeader SampleAt(const uint8_t* module, int slot) {
-    const uint8_t* h = module + SampleHeadersAt + slot * SampleHeaderBytes;
-    return {static_cast<uint32_t>(h[22] << 8 | h[23]), h[24], h[25],
-            static_cast<uint32_t>(h[26] << 8 | h[27])};
-}
-
-bool FourChannelTag(const uint8_t* module) {
-    return std::any_of(std::begin(FourChannelTags), std::end(FourChannelTags),
-                       [&](const char* tag) { return std::memcmp(module + TagAt, tag, 4) == 0; });
+    const uint8_t* h = module + ModuleSampleHeadersAt + slot * ModuleSampleHeaderBytes;
+    return {static_cast<uint32_t>(h[ModuleSampleLengthAt] << 8 | h[ModuleSampleLengthAt + 1]),
+            h[24], h[25], static_cast<uint32_t>(h[26] << 8 | h[27])};
 }
 
 // A volume above 64, a finetune above 15, a loop starting beyond twice the length: one each.
 bool FewImpossibleValues(const uint8_t* module) {
     uint32_t impossible = 0;
-    for (int s = 0; s < SampleSlots; ++s) {
+    for (int s = 0; s < ModuleSampleSlots; ++s) {
         const SampleHeader h = SampleAt(module, s);
         impossible += (h.Volume > 64) + (h.Finetune > 15) + (h.LoopStart > 2 * h.Words);
     }
@@ -70,11 +57,11 @@ bool FewImpossibleValues(const uint8_t* module) {
 }
 
 bool ShapedLikeEightChannels(const uint8_t* module, uint32_t size) {
-    if (std::memcmp(module + TagAt, "M.K.", 4) != 0 || module[RestartAt] != 0) {
+    if (std::memcmp(module + ModuleTagAt, "M.K.", 4) != 0 || module[ModuleRestartAt] != 0) {
         return false;
     }
     uint64_t sampleBytes = 0;
-    for (int s = 0; s < SampleSlots; ++s) {
+    for (int s = 0; s < ModuleSampleSlots; ++s) {
         const SampleHeader h = SampleAt(module, s);
         if (h.Finetune != 0 || (h.Words > 0 && h.Volume != 64)) {
             return false;
@@ -83,24 +70,25 @@ bool ShapedLikeEightChannels(const uint8_t* module, uint32_t size) {
     }
     // Patterns counted as that reader counts them: up to the highest below 128 in the list.
     uint64_t patterns = 0;
-    for (int i = 0; i < OrderListEntries; ++i) {
-        const uint8_t p = module[OrderListAt + i];
+    for (int i = 0; i < ModuleOrderListEntries; ++i) {
+        const uint8_t p = module[ModuleOrderListAt + i];
         patterns = p < 128 ? std::max<uint64_t>(patterns, p + 1u) : patterns;
     }
     return sampleBytes != 0 &&
-           HeaderBytes + sampleBytes + patterns * EightChannelPatternBytes == (size & ~1u);
+           ModuleHeaderBytes + sampleBytes + patterns * EightChannelPatternBytes == (size & ~1u);
 }
 
 bool NoOtherFormatClaims(const uint8_t* module, uint32_t size) {
     if (std::memcmp(module, UnrealPackageMagic, sizeof UnrealPackageMagic) == 0) {
         return false;
     }
-    const size_t probed = std::min<size_t>(
-        size, std::max<size_t>(openmpt::probe_file_header_get_recommended_size(), HeaderBytes));
+    const size_t probed =
+        std::min<size_t>(size, std::max<size_t>(openmpt::probe_file_header_get_recommended_size(),
+                                                ModuleHeaderBytes));
     std::vector<uint8_t> copy(module, module + probed);
     // No tag of any MOD variant; in pattern data, as a 15-sample module's reader would see it,
     // a note that cannot be.
-    std::fill_n(copy.begin() + TagAt, 4, uint8_t{0xFF});
+    std::fill_n(copy.begin() + ModuleTagAt, 4, uint8_t{0xFF});
     try {
         return openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, copy.data(),
                                           copy.size(),
@@ -114,6 +102,7 @@ bool NoOtherFormatClaims(const uint8_t* module, uint32_t size) {
 
 bool ModPlayerSureToLoad(const uint8_t* module, uint32_t size) {
     return (openmpt::get_library_version() >> 16) == LibraryRelease && module != nullptr &&
-           size >= HeaderBytes && FourChannelTag(module) && FewImpossibleValues(module) &&
-           !ShapedLikeEightChannels(module, size) && NoOtherFormatClaims(module, size);
+           size >= ModuleHeaderBytes && ModuleFourChannelTag(module) &&
+           FewImpossibleValues(module) && !ShapedLikeEightChannels(module, size) &&
+           NoOtherFormatClaims(module, size);
 }
