@@ -88,6 +88,35 @@ static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t so
     const size_t at = static_cast<size_t>(r.Y) * PlanarPitch + (r.X >> 2);
     uint8_t *d0 = planes[0] + at, *d1 = planes[1] + at, *d2 = planes[2] + at, *d3 = planes[3] + at;
     const uint8_t* from = source + r.Columns[0];
+#if defined(__SSE2__)
+    // Two planes' words to a register, loaded, merged, compared and stored as one.
+    const __m128i keep = _mm_set1_epi64x(static_cast<long long>(~((1ull << (8 * N)) - 1)));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i changed01 = zero, changed23 = zero;
+    for (int32_t i = 0; i < r.H; ++i) {
+        const int32_t row = RowsStraight ? r.Rows[0] + i : r.Rows[i];
+        const __m128i t = TransposeGroups<N>(from + static_cast<size_t>(row) * sourceWidth);
+        const size_t o = static_cast<size_t>(i) * PlanarPitch;
+        auto load = [o](const uint8_t* d) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + o));
+        };
+        const __m128i b01 = _mm_unpacklo_epi64(load(d0), load(d1));
+        const __m128i b23 = _mm_unpacklo_epi64(load(d2), load(d3));
+        const __m128i m01 = _mm_or_si128(_mm_and_si128(b01, keep), _mm_unpacklo_epi32(t, zero));
+        const __m128i m23 = _mm_or_si128(_mm_and_si128(b23, keep), _mm_unpackhi_epi32(t, zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d0 + o), m01);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d1 + o), _mm_unpackhi_epi64(m01, m01));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d2 + o), m23);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d3 + o), _mm_unpackhi_epi64(m23, m23));
+        changed01 = _mm_or_si128(changed01, _mm_xor_si128(b01, m01));
+        changed23 = _mm_or_si128(changed23, _mm_xor_si128(b23, m23));
+    }
+    const uint64_t changed[4] = {
+        static_cast<uint64_t>(_mm_cvtsi128_si64(changed01)),
+        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(changed01, changed01))),
+        static_cast<uint64_t>(_mm_cvtsi128_si64(changed23)),
+        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(changed23, changed23)))};
+#else
     // The changed bits of planes 0 and 1 (2 and 3) side by side: a plane changes only in its
     // N low bytes, so two share a word and the loop keeps its sums in registers.
     uint64_t changed01 = 0, changed23 = 0;
@@ -105,6 +134,7 @@ static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t so
     }
     const uint64_t changed[4] = {changed01 & 0xFFFFFFFF, changed01 >> 32, changed23 & 0xFFFFFFFF,
                                  changed23 >> 32};
+#endif
     for (int q = 0; q < 4; ++q) {
         if (changed[q] != 0) {
             PlaneRowsChanged(q, static_cast<uint32_t>(at), N, static_cast<uint32_t>(r.H),
@@ -348,10 +378,7 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     bool direct = true;
     if (narrow || WideRows(r)) {
         // Every plane has the rectangle's groups; the drawing reports what it changed.
-        for (int q = 0; q < 4 && direct; ++q) {
-            planes[q] = PlaneRowsToReport(q);
-            direct = planes[q] != nullptr;
-        }
+        direct = PlanesToReport(planes);
         if (direct && !narrow) {
             DrawWideRows(r, Source, SourceWidth, sourceSize, planes);
             return;

@@ -118,14 +118,11 @@ inline void SplitRow(const uint8_t* pixels, int32_t groups, uint8_t* const plane
     }
 }
 
-// The N groups of four pixels at P (N from 1 to 4, nothing read past them) split into the
-// planes: plane q's N bytes in the low bytes of the low (q even) or high (q odd) half of
-// PLANES01 (planes 0 and 1) or PLANES23 (planes 2 and 3).
-template <int N>
-inline void SplitGroupRow(const uint8_t* p, uint64_t& planes01, uint64_t& planes23) {
 #if defined(__SSE2__)
-    // The row's 4N bytes as one register, then a 4x4 byte transpose in two rounds: bytes
-    // 0..7 interleaved with 8..15 twice take pixel 4g + q to byte 4q + g.
+// The N groups of four pixels at P (N from 1 to 4, nothing read past them) as one register,
+// transposed: plane q's N bytes from byte 4q on, zeros after them. Two rounds of
+// interleaving bytes 0..7 with bytes 8..15 take pixel 4g + q to byte 4q + g.
+template <int N> inline __m128i TransposeGroups(const uint8_t* p) {
     __m128i v;
     if constexpr (N == 1) {
         uint32_t four;
@@ -142,7 +139,17 @@ inline void SplitGroupRow(const uint8_t* p, uint64_t& planes01, uint64_t& planes
         }
     }
     v = _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));
-    v = _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));
+    return _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));
+}
+#endif
+
+// The N groups of four pixels at P (N from 1 to 4, nothing read past them) split into the
+// planes: plane q's N bytes in the low bytes of the low (q even) or high (q odd) half of
+// PLANES01 (planes 0 and 1) or PLANES23 (planes 2 and 3).
+template <int N>
+inline void SplitGroupRow(const uint8_t* p, uint64_t& planes01, uint64_t& planes23) {
+#if defined(__SSE2__)
+    const __m128i v = TransposeGroups<N>(p);
     planes01 = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
     planes23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
 #else

@@ -18,6 +18,7 @@
 #include "platform/vga.h"
 
 SeenState Seen;
+bool MonitorSettleWanted = true;
 uint64_t ShownCount = 0;
 bool PictureStale = true;
 
@@ -483,6 +484,7 @@ void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows
         return;
     }
     MemoryWatched = true;
+    MonitorSettleWanted = true;
     if (!planes) {
         AddWatch(Watched[0], w);
         return;
@@ -494,10 +496,12 @@ void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows
 
 void MonitorWatchDac() {
     DacWatched = true;
+    MonitorSettleWanted = true;
 }
 
 void MonitorWatchRegisters() {
     RegistersWatched = true;
+    MonitorSettleWanted = true;
 }
 
 // The settle proper, out of line: most settles between the glyphs of a page find nothing to
@@ -530,15 +534,20 @@ void MonitorWatchRegisters() {
     Settling = false;
 }
 
-void MonitorSettle() {
+void MonitorSettleNow() {
     if (Settling) {
         return; // the host's refresh reads the picture; it does not start a settle of its own
     }
-    if (!MemoryWatched && !DacWatched && !RegistersWatched &&
-        Seen.Geometry.View != ScanGeometry::Text) {
-        return; // nothing the picture depends on can have changed since the last settle
+    auto wanted = [] {
+        return MemoryWatched || DacWatched || RegistersWatched ||
+               Seen.Geometry.View == ScanGeometry::Text;
+    };
+    // With nothing watched, no register written and no text shown, nothing the picture
+    // depends on can have changed since the last settle.
+    if (wanted()) {
+        SettleChanges();
     }
-    SettleChanges();
+    MonitorSettleWanted = wanted();
 }
 
 bool MonitorPending() {
@@ -579,6 +588,7 @@ void MonitorReset() {
     Settling = false;
     DacWatched = false;
     RegistersWatched = true;
+    MonitorSettleWanted = true;
     ShownCount = 0;
     Seen.Geometry = CurrentGeometry();
     ComputeShownMasks(Seen.Geometry);

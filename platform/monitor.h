@@ -20,10 +20,20 @@ constexpr uint8_t DacTo8(uint8_t c) {
     return static_cast<uint8_t>((c * 255 + 31) / 63);
 }
 
+// False while a settle would find nothing to do: nothing watched, no DAC load and no register
+// written since the last settle, and no text shown (the text buffer is compared whole).
+extern bool MonitorSettleWanted;
+// The settle proper, for MonitorSettle.
+void MonitorSettleNow();
 // Called by every stand-in entry point (port write, BIOS, window, run time) before it acts;
 // folds what drawing changed since the last call into the pending state, waiting for a
-// refresh first where it overwrote something still pending.
-void MonitorSettle();
+// refresh first where it overwrote something still pending. Inline, as most calls between
+// the glyphs of a page find nothing to do.
+inline void MonitorSettle() {
+    if (MonitorSettleWanted) {
+        MonitorSettleNow();
+    }
+}
 // Called by the VGA stand-in right after its settle, before it writes video memory or hands
 // it out: bytes FIRST..LAST of the linear buffer (PLANES false) or of the planes in PLANE_MASK
 // (PLANES true) may change before the next settle. Video memory is looked at only where

@@ -27,6 +27,8 @@ constexpr size_t VramBytes = sizeof(Vga.Linear) + sizeof(Vga.Planes);
 
 } // namespace
 
+bool TraceWriting = false;
+
 bool TraceOpen(const std::string& path) {
     TraceClose();
     TraceFile = std::fopen(path.c_str(), "w");
@@ -34,6 +36,7 @@ bool TraceOpen(const std::string& path) {
         return false;
     }
     std::setvbuf(TraceFile, nullptr, _IOLBF, 1 << 16);
+    TraceWriting = true;
     LastVram.clear();
     LastVramDigest.clear();
     return true;
@@ -43,11 +46,8 @@ void TraceClose() {
     if (TraceFile) {
         std::fclose(TraceFile);
         TraceFile = nullptr;
+        TraceWriting = false;
     }
-}
-
-bool TraceEnabled() {
-    return TraceFile != nullptr;
 }
 
 void TraceEvent(const std::string& event) {

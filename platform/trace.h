@@ -10,8 +10,12 @@
 bool TraceOpen(const std::string& path);
 // Called at the end of a run; flushes and closes.
 void TraceClose();
-// Called by the stand-ins; true while a trace is written.
-bool TraceEnabled();
+// True between TraceOpen and TraceClose.
+extern bool TraceWriting;
+// Called by the stand-ins, on every port write among others; true while a trace is written.
+inline bool TraceEnabled() {
+    return TraceWriting;
+}
 // Called by the stand-ins; writes "T EVENT" with T = HostMicros().
 void TraceEvent(const std::string& event);
 // Called before every wait, upload, key and mode event: "vram SHA256" of the 64 KiB linear

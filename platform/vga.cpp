@@ -369,15 +369,18 @@ uint8_t* PlaneWindow(uint32_t first, uint32_t last) {
     return Vga.Planes[plane];
 }
 
-uint8_t* PlaneRowsToReport(int plane) {
+bool PlanesToReport(uint8_t* planes[4]) {
     if (!ColumnsOpen) {
         EndOperation();
     }
-    if (Chained() || plane < 0 || plane > 3) {
-        return nullptr;
+    if (Chained()) {
+        return false;
     }
     ColumnsOpen = true;
-    return Vga.Planes[plane];
+    for (int q = 0; q < 4; ++q) {
+        planes[q] = Vga.Planes[q];
+    }
+    return true;
 }
 
 void PlaneRowsChanged(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch) {
@@ -387,11 +390,12 @@ void PlaneRowsChanged(int plane, uint32_t first, uint32_t width, uint32_t rows, 
 }
 
 uint8_t* PlaneRows(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch) {
-    uint8_t* memory = PlaneRowsToReport(plane);
-    if (memory) {
-        PlaneRowsChanged(plane, first, width, rows, pitch);
+    uint8_t* planes[4];
+    if (plane < 0 || plane > 3 || !PlanesToReport(planes)) {
+        return nullptr;
     }
-    return memory;
+    PlaneRowsChanged(plane, first, width, rows, pitch);
+    return planes[plane];
 }
 
 void VideoPoke(uint16_t offset, uint8_t value) {

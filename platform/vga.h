@@ -67,10 +67,11 @@ uint8_t* PlaneWindow(uint32_t first, uint32_t last);
 // the plane, or nullptr when chain-4 is on (write through VideoPoke then). Like the columns
 // of PlaneWindow, it joins the map-mask writes around it in one drawing operation.
 uint8_t* PlaneRows(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch);
-// Called by planar drawing code that finds out itself, as it stores, which bytes it changed;
-// returns PLANE as PlaneRows does, with nothing watched yet: every byte it writes that may
-// now hold something else must go to PlaneRowsChanged before the next call into the adapter.
-uint8_t* PlaneRowsToReport(int plane);
+// Called by planar drawing code that finds out itself, as it stores, which bytes it changed:
+// PLANES := the four planes as PlaneRows gives them, with nothing watched yet; every byte it
+// writes that may now hold something else must go to PlaneRowsChanged before the next call
+// into the adapter. Returns false, PLANES untouched, when chain-4 is on.
+bool PlanesToReport(uint8_t* planes[4]);
 // Called by that drawing code after writing PLANE: ROWS rows of WIDTH bytes, PITCH apart,
 // from byte FIRST on, may have changed.
 void PlaneRowsChanged(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch);
