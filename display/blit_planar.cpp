@@ -88,14 +88,17 @@ static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t so
     const size_t at = static_cast<size_t>(r.Y) * PlanarPitch + (r.X >> 2);
     uint8_t *d0 = planes[0] + at, *d1 = planes[1] + at, *d2 = planes[2] + at, *d3 = planes[3] + at;
     const uint8_t* from = source + r.Columns[0];
+    // Where the source rows follow one another, no look at the table.
+    auto sourceRow = [&](int32_t i) {
+        return from + static_cast<size_t>(RowsStraight ? r.Rows[0] + i : r.Rows[i]) * sourceWidth;
+    };
 #if defined(__SSE2__)
     // Two planes' words to a register, loaded, merged, compared and stored as one.
     const __m128i keep = _mm_set1_epi64x(static_cast<long long>(~((1ull << (8 * N)) - 1)));
     const __m128i zero = _mm_setzero_si128();
     __m128i changed01 = zero, changed23 = zero;
     for (int32_t i = 0; i < r.H; ++i) {
-        const int32_t row = RowsStraight ? r.Rows[0] + i : r.Rows[i];
-        const __m128i t = TransposeGroups<N>(from + static_cast<size_t>(row) * sourceWidth);
+        const __m128i t = TransposeGroups<N>(sourceRow(i));
         const size_t o = static_cast<size_t>(i) * PlanarPitch;
         auto load = [o](const uint8_t* d) {
             return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + o));
@@ -122,9 +125,7 @@ static void DrawGroupRows(const PlanarRect& r, const uint8_t* source, int32_t so
     uint64_t changed01 = 0, changed23 = 0;
     for (int32_t i = 0; i < r.H; ++i) {
         uint64_t planes01, planes23;
-        // Where the source rows follow one another, no look at the table.
-        const int32_t row = RowsStraight ? r.Rows[0] + i : r.Rows[i];
-        SplitGroupRow<N>(from + static_cast<size_t>(row) * sourceWidth, planes01, planes23);
+        SplitGroupRow<N>(sourceRow(i), planes01, planes23);
         changed01 |= StoreGroups<N>(d0, planes01) | StoreGroups<N>(d1, planes01 >> 32) << 32;
         changed23 |= StoreGroups<N>(d2, planes23) | StoreGroups<N>(d3, planes23 >> 32) << 32;
         d0 += PlanarPitch;
@@ -379,12 +380,10 @@ void ScaleBlitPlanar(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     if (narrow || WideRows(r)) {
         // Every plane has the rectangle's groups; the drawing reports what it changed.
         direct = PlanesToReport(planes);
-        if (direct && !narrow) {
-            DrawWideRows(r, Source, SourceWidth, sourceSize, planes);
-            return;
-        }
         if (direct) {
-            if (r.RowsStraight) {
+            if (!narrow) {
+                DrawWideRows(r, Source, SourceWidth, sourceSize, planes);
+            } else if (r.RowsStraight) {
                 DrawNarrowRows<true>(r, Source, SourceWidth, planes);
             } else {
                 DrawNarrowRows<false>(r, Source, SourceWidth, planes);

@@ -143,16 +143,12 @@ template <int N> inline __m128i TransposeGroups(const uint8_t* p) {
 }
 #endif
 
-// The N groups of four pixels at P (N from 1 to 4, nothing read past them) split into the
-// planes: plane q's N bytes in the low bytes of the low (q even) or high (q odd) half of
-// PLANES01 (planes 0 and 1) or PLANES23 (planes 2 and 3).
+// TransposeGroups in 64-bit words, for builds without SSE2: the N groups of four pixels at P
+// (N from 1 to 4, nothing read past them) split into the planes, plane q's N bytes in the low
+// bytes of the low (q even) or high (q odd) half of PLANES01 (planes 0 and 1) or PLANES23
+// (planes 2 and 3).
 template <int N>
 inline void SplitGroupRow(const uint8_t* p, uint64_t& planes01, uint64_t& planes23) {
-#if defined(__SSE2__)
-    const __m128i v = TransposeGroups<N>(p);
-    planes01 = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
-    planes23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
-#else
     uint64_t low, high = 0;
     if constexpr (N == 1) {
         uint32_t four;
@@ -169,7 +165,6 @@ inline void SplitGroupRow(const uint8_t* p, uint64_t& planes01, uint64_t& planes
     SplitGroups(low, high, uint64_t{0}, uint64_t{0}, plane);
     planes01 = plane[0] | plane[1] << 32;
     planes23 = plane[2] | plane[3] << 32;
-#endif
 }
 
 inline Lanes LoadLanes(const uint8_t* p) {

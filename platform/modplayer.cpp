@@ -225,8 +225,8 @@ bool ModPlayerStart(uint8_t* module, uint32_t size, const ModPlayerSetup& setup)
     BlockSize = size;
     if (setup.Loop && size > ModuleRestartAt && module[ModuleRestartAt] != 0 &&
         module[ModuleRestartAt] < module[ModuleSongLengthAt]) {
-        module[ModuleRestartAt] =
-            0; // the endless loop goes on at position 0, whatever the byte says
+        // The endless loop goes on at position 0, whatever the byte says.
+        module[ModuleRestartAt] = 0;
     }
     std::unique_ptr<Mixer> built;
     if (!ModPlayerSureToLoad(module, size)) {

@@ -67,6 +67,9 @@ inline void AddRange(std::vector<Range>& list, uint32_t first, uint32_t last) {
 struct Watch {
     uint32_t First, Width, Rows, Pitch;
     uint32_t Last() const { return First + (Rows - 1) * Pitch + Width - 1; }
+    // Rows of a word or less (a glyph's bytes in one plane) whose last row's word from its
+    // place lies inside the view: looked at and copied a word a row.
+    bool Narrow() const { return Width <= 8 && Last() - Width + 8 <= 0xFFFF; }
 };
 
 // Joins a watch into LIST: a plain range that meets the last one grows it; a long list
@@ -286,9 +289,8 @@ inline bool ScanChunk(int b, uint32_t base, uint64_t changed, bool check, Memory
 // before the end (then the watch counts as changed).
 bool ScanWatch(int b, const Watch& w, bool check, MemoryScan& scan) {
     const uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
-    if (w.Width <= 8 && w.Last() - w.Width + 8 <= 0xFFFF) {
-        // Narrow rows (a glyph's bytes in one plane): one word a row, every row looked at
-        // without a branch, the findings gathered bit by bit.
+    if (w.Narrow()) {
+        // Every row looked at without a branch, the findings gathered bit by bit.
         const uint64_t bytes = (w.Width == 8 ? ~0ull : (1ull << (8 * w.Width)) - 1) & High;
         const uint8_t *mask = MaskFor(b), *shown = Shown.Memory[b];
         uint64_t changed = 0, visible = 0, pendingAfter = 0, stops = 0;
@@ -332,8 +334,10 @@ bool FoldMemory(bool check) {
     const bool known = !check && PictureStale && MemoryPending;
     for (int b = 0; b < Buffers && !known; ++b) {
         for (Watch& w : Watched[b]) {
-            const bool stopped = !check && scan.PendingAfter;
-            if (!stopped && !ScanWatch(b, w, check, scan)) {
+            // Without the check, once the picture is stale and something pending there is
+            // nothing left to learn: the rest is copied in as changed.
+            const bool learnt = !check && scan.PendingAfter;
+            if (!learnt && !ScanWatch(b, w, check, scan)) {
                 w.Rows = 0; // nothing changed here: nothing to bring to the shown state
             }
             if (scan.Stops) {
@@ -353,8 +357,8 @@ bool FoldMemory(bool check) {
             if (w.Rows == 0) {
                 continue;
             }
-            if (w.Width <= 8 && w.Last() - w.Width + 8 <= 0xFFFF) {
-                // A narrow row as a whole word: the bytes beside it are unchanged, hence equal.
+            if (w.Narrow()) {
+                // A row as a whole word: the bytes beside it are unchanged, hence equal.
                 for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
                     std::memcpy(seen + at, now + at, 8);
                 }
@@ -504,9 +508,8 @@ void MonitorWatchRegisters() {
     MonitorSettleWanted = true;
 }
 
-// The settle proper, out of line: most settles between the glyphs of a page find nothing to
-// do, and those should not pay for this one's set-up.
-[[gnu::noinline]] static void SettleChanges() {
+// The settle proper.
+static void SettleChanges() {
     Settling = true;
     // Every settle leaves the seen geometry as the registers say; only a write can move it.
     const ScanGeometry g = RegistersWatched ? CurrentGeometry() : Seen.Geometry;
@@ -581,11 +584,11 @@ void MonitorReset() {
     for (int b = 0; b < Buffers; ++b) {
         Watched[b].clear();
         Folded[b].clear();
-        MemoryWatched = false;
         std::memcpy(SeenBuffer(b), NowBuffer(b), 65536);
         std::memcpy(Shown.Memory[b], NowBuffer(b), 65536);
     }
     Settling = false;
+    MemoryWatched = false;
     DacWatched = false;
     RegistersWatched = true;
     MonitorSettleWanted = true;
