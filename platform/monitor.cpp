@@ -27,13 +27,14 @@ const uint8_t TextColourEntry[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0
 
 namespace {
 
-// The five buffers of video memory: the linear view and planes 0..3.
-constexpr int Buffers = 5;
+// The two buffers of video memory: the linear view and the four planes side by side.
+constexpr int Buffers = 2;
+constexpr uint32_t BufferSize[Buffers] = {sizeof Vga.Linear, sizeof Vga.Planes};
 uint8_t* NowBuffer(int b) {
-    return b == 0 ? Vga.Linear : Vga.Planes[b - 1];
+    return b == 0 ? Vga.Linear : Vga.Planes;
 }
 uint8_t* SeenBuffer(int b) {
-    return b == 0 ? Seen.Linear : Seen.Planes[b - 1];
+    return b == 0 ? Seen.Linear : Seen.Planes;
 }
 
 struct Range {
@@ -63,13 +64,13 @@ inline void AddRange(std::vector<Range>& list, uint32_t first, uint32_t last) {
     list.push_back({first, last});
 }
 
-// Watched memory: ROWS rows of WIDTH bytes, PITCH apart, from FIRST on, all inside the view.
+// Watched memory: ROWS rows of WIDTH bytes, PITCH apart, from FIRST on, all inside the buffer.
 struct Watch {
     uint32_t First, Width, Rows, Pitch;
     uint32_t Last() const { return First + (Rows - 1) * Pitch + Width - 1; }
-    // Rows of a word or less (a glyph's bytes in one plane) whose last row's word from its
-    // place lies inside the view: looked at and copied a word a row.
-    bool Narrow() const { return Width <= 8 && Last() - Width + 8 <= 0xFFFF; }
+    // Rows of a word or less whose last row's word from its place lies inside a buffer of SIZE
+    // bytes: looked at and copied a word a row.
+    bool Narrow(uint32_t size) const { return Width <= 8 && Last() - Width + 8 <= size - 1; }
 };
 
 // Joins a watch into LIST: a plain range that meets the last one grows it; a long list
@@ -100,15 +101,21 @@ inline void AddWatch(std::vector<Watch>& list, const Watch& w) {
 struct ShownState {
     ScanGeometry Geometry;
     uint8_t Dac[256 * 3];
-    uint8_t Memory[Buffers][65536];
+    uint8_t Linear[sizeof Vga.Linear];
+    uint8_t Planes[sizeof Vga.Planes];
     uint16_t Text[80 * 25];
 };
 
 ShownState Shown;
 std::vector<Watch> Watched[Buffers]; // may have changed since the last settle
 std::vector<Range> Folded[Buffers];  // folded since the last refresh
-// 80h for every byte of a view that the seen geometry scans out, 00h elsewhere.
-uint8_t ShownMask[2][65536]; // [0] linear, [1] planes
+// 80h for every byte of a buffer that the seen geometry scans out, 00h elsewhere.
+uint8_t ShownLinearMask[sizeof Vga.Linear];
+uint8_t ShownPlanesMask[sizeof Vga.Planes];
+
+uint8_t* ShownBuffer(int b) {
+    return b == 0 ? Shown.Linear : Shown.Planes;
+}
 bool MemoryPending = false, DacPending = false, TextPending = false;
 bool Settling = false;
 bool DacWatched = false;
@@ -160,21 +167,24 @@ uint64_t InRange(uint32_t base, uint32_t first, uint32_t last) {
 }
 
 const uint8_t* MaskFor(int buffer) {
-    return ShownMask[buffer == 0 ? 0 : 1];
+    return buffer == 0 ? ShownLinearMask : ShownPlanesMask;
 }
 
 // Row by row as the CRTC scans: RowWidth bytes from every row start, the address counter
-// wrapping within the 64 KiB of the view.
+// wrapping within the 64 KiB of the view (in the planes, each address holds four bytes).
 void ComputeShownMasks(const ScanGeometry& g) {
-    std::memset(ShownMask, 0, sizeof ShownMask);
+    std::memset(ShownLinearMask, 0, sizeof ShownLinearMask);
+    std::memset(ShownPlanesMask, 0, sizeof ShownPlanesMask);
     if (g.View == ScanGeometry::Text) {
         return;
     }
-    uint8_t* mask = ShownMask[g.View == ScanGeometry::Linear ? 0 : 1];
-    const uint32_t width = static_cast<uint32_t>(g.RowWidth());
+    const bool linear = g.View == ScanGeometry::Linear;
+    uint8_t* mask = linear ? ShownLinearMask : ShownPlanesMask;
+    const uint32_t scale = linear ? 1 : 4, size = 65536 * scale;
+    const uint32_t width = static_cast<uint32_t>(g.RowWidth()) * scale;
     for (int row = 0; row < g.Rows(); ++row) {
-        uint32_t start = static_cast<uint32_t>(row * g.RowBytes) & 0xFFFF;
-        uint32_t first = width < 65536 - start ? width : 65536 - start;
+        uint32_t start = (static_cast<uint32_t>(row * g.RowBytes) & 0xFFFF) * scale;
+        uint32_t first = width < size - start ? width : size - start;
         std::memset(mask + start, 0x80, first);
         std::memset(mask, 0x80, width - first);
     }
@@ -221,7 +231,7 @@ template <typename Visit> bool ForChanges(int b, uint32_t first, uint32_t last, 
     }
     if (base <= last) {
         // The last bytes, in the chunk that ends the buffer when they lie at its very end.
-        const uint32_t at = base <= 65528 ? base : 65528;
+        const uint32_t at = base <= BufferSize[b] - 8 ? base : BufferSize[b] - 8;
         uint64_t changed = NonZero(Load(now + at) ^ Load(seen + at)) & InRange(at, base, last);
         if (changed && visit(at, changed)) {
             return true;
@@ -272,7 +282,7 @@ inline bool ScanChunk(int b, uint32_t base, uint64_t changed, bool check, Memory
     if (visible == 0) {
         return false;
     }
-    const uint8_t* shown = Shown.Memory[b] + base;
+    const uint8_t* shown = ShownBuffer(b) + base;
     if (check && (visible & NonZero(Load(SeenBuffer(b) + base) ^ Load(shown))) != 0) {
         scan.Stops = true;
         return true;
@@ -289,10 +299,10 @@ inline bool ScanChunk(int b, uint32_t base, uint64_t changed, bool check, Memory
 // before the end (then the watch counts as changed).
 bool ScanWatch(int b, const Watch& w, bool check, MemoryScan& scan) {
     const uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
-    if (w.Narrow()) {
+    if (w.Narrow(BufferSize[b])) {
         // Every row looked at without a branch, the findings gathered bit by bit.
         const uint64_t bytes = (w.Width == 8 ? ~0ull : (1ull << (8 * w.Width)) - 1) & High;
-        const uint8_t *mask = MaskFor(b), *shown = Shown.Memory[b];
+        const uint8_t *mask = MaskFor(b), *shown = ShownBuffer(b);
         uint64_t changed = 0, visible = 0, pendingAfter = 0, stops = 0;
         for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
             const uint64_t n = Load(now + at), s = Load(seen + at), v = Load(shown + at);
@@ -357,7 +367,7 @@ bool FoldMemory(bool check) {
             if (w.Rows == 0) {
                 continue;
             }
-            if (w.Narrow()) {
+            if (w.Narrow(BufferSize[b])) {
                 // A row as a whole word: the bytes beside it are unchanged, hence equal.
                 for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
                     std::memcpy(seen + at, now + at, 8);
@@ -451,15 +461,16 @@ ScanGeometry CurrentGeometry() {
     return g;
 }
 
-void MonitorWatch(bool planes, uint32_t first, uint32_t last, uint8_t planeMask) {
+void MonitorWatch(bool planes, uint32_t first, uint32_t last) {
     if (first <= last) {
-        MonitorWatchRows(planes, first, last - first + 1, 1, 0, planeMask);
+        MonitorWatchRows(planes, first, last - first + 1, 1, 0);
     }
 }
 
-void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch,
-                      uint8_t planeMask) {
-    if (width == 0 || rows == 0 || first > 0xFFFF) {
+void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch) {
+    const int b = planes ? 1 : 0;
+    const uint32_t size = BufferSize[b];
+    if (width == 0 || rows == 0 || first >= size) {
         return;
     }
     if (rows > 1 && pitch < 2 * width) {
@@ -467,21 +478,22 @@ void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows
         // the seen state is watched, so folding the gaps too changes nothing, and one long
         // range folds faster than many rows.
         const uint64_t last = first + static_cast<uint64_t>(rows - 1) * pitch + width - 1;
-        width = static_cast<uint32_t>(last - first + 1 < 0x10000 ? last - first + 1 : 0x10000);
+        width = static_cast<uint32_t>(last - first + 1 < size ? last - first + 1 : size);
         rows = 1;
     }
-    if (rows > 1 && first + static_cast<uint64_t>(rows - 1) * pitch > 0xFFFF) {
-        rows = (0xFFFF - first) / pitch + 1; // rows that start beyond the view are not there
+    if (rows > 1 && first + static_cast<uint64_t>(rows - 1) * pitch > size - 1) {
+        rows = (size - 1 - first) / pitch + 1; // rows that start beyond the buffer are not there
     }
     Watch w = {first, width, rows, rows > 1 ? pitch : 0};
-    if (w.Last() > 0xFFFF) {
+    if (static_cast<uint64_t>(w.First) + (w.Rows - 1) * static_cast<uint64_t>(w.Pitch) + w.Width >
+        size) {
         if (rows > 1) {
-            // The last row is cut at the end of the view: watch it on its own.
+            // The last row is cut at the end of the buffer: watch it on its own.
             --w.Rows;
             const uint32_t at = first + w.Rows * pitch;
-            MonitorWatchRows(planes, at, 0x10000 - at, 1, 0, planeMask);
+            MonitorWatchRows(planes, at, size - at, 1, 0);
         } else {
-            w.Width = 0x10000 - first;
+            w.Width = size - first;
         }
     }
     if (w.Rows == 0) {
@@ -489,13 +501,7 @@ void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows
     }
     MemoryWatched = true;
     MonitorSettleWanted = true;
-    if (!planes) {
-        AddWatch(Watched[0], w);
-        return;
-    }
-    for (unsigned m = planeMask & 0x0Fu; m != 0; m &= m - 1) {
-        AddWatch(Watched[1 + std::countr_zero(m)], w);
-    }
+    AddWatch(Watched[b], w);
 }
 
 void MonitorWatchDac() {
@@ -567,7 +573,7 @@ void MonitorShown() {
     std::memcpy(Shown.Text, Seen.Text, sizeof Shown.Text);
     for (int b = 0; b < Buffers; ++b) {
         for (const Range& r : Folded[b]) {
-            std::memcpy(Shown.Memory[b] + r.First, SeenBuffer(b) + r.First, r.Last - r.First + 1);
+            std::memcpy(ShownBuffer(b) + r.First, SeenBuffer(b) + r.First, r.Last - r.First + 1);
         }
         Folded[b].clear();
     }
@@ -584,8 +590,8 @@ void MonitorReset() {
     for (int b = 0; b < Buffers; ++b) {
         Watched[b].clear();
         Folded[b].clear();
-        std::memcpy(SeenBuffer(b), NowBuffer(b), 65536);
-        std::memcpy(Shown.Memory[b], NowBuffer(b), 65536);
+        std::memcpy(SeenBuffer(b), NowBuffer(b), BufferSize[b]);
+        std::memcpy(ShownBuffer(b), NowBuffer(b), BufferSize[b]);
     }
     Settling = false;
     MemoryWatched = false;

@@ -35,14 +35,13 @@ inline void MonitorSettle() {
     }
 }
 // Called by the VGA stand-in right after its settle, before it writes video memory or hands
-// it out: bytes FIRST..LAST of the linear buffer (PLANES false) or of the planes in PLANE_MASK
-// (PLANES true) may change before the next settle. Video memory is looked at only where
-// watched; the registers and the text buffer are compared whole at every settle.
-void MonitorWatch(bool planes, uint32_t first, uint32_t last, uint8_t planeMask = 0x0F);
-// Called by the VGA stand-in like MonitorWatch, for a rectangle of the view's memory: ROWS
-// rows of WIDTH bytes, PITCH apart, the first from byte FIRST on.
-void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch,
-                      uint8_t planeMask = 0x0F);
+// it out: bytes FIRST..LAST of the linear buffer (PLANES false) or of the planes' memory,
+// Vga.Planes (PLANES true), may change before the next settle. Video memory is looked at only
+// where watched; the registers and the text buffer are compared whole at every settle.
+void MonitorWatch(bool planes, uint32_t first, uint32_t last);
+// Called by the VGA stand-in like MonitorWatch, for a rectangle of the buffer: ROWS rows of
+// WIDTH bytes, PITCH apart, the first from byte FIRST on.
+void MonitorWatchRows(bool planes, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch);
 // Called by the VGA stand-in right after its settle, before it loads DAC entries.
 void MonitorWatchDac();
 // Called by the VGA stand-in right after its settle, before it writes a register or sets a

@@ -6,6 +6,7 @@
 #include "platform/monitor.h"
 #include "platform/monitor_seen.h"
 #include "platform/text_font.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void RenderGraphics() {
         for (int x = 0; x < 320; ++x) {
             uint8_t index = g.View == ScanGeometry::Linear
                                 ? Seen.Linear[(start + x) & 0xFFFF]
-                                : Seen.Planes[x & 3][(start + x / 4) & 0xFFFF];
+                                : Seen.Planes[PlaneByte(x & 3, (start + x / 4) & 0xFFFF)];
             out[3 * x] = colour[index].R;
             out[3 * x + 1] = colour[index].G;
             out[3 * x + 2] = colour[index].B;

@@ -20,9 +20,7 @@ struct SeenState {
     ScanGeometry Geometry;
     uint8_t Dac[256 * 3];
     alignas(64) uint8_t Linear[65536];
-    // Each plane 320 bytes longer than the 64 KiB in use: planes a power of two apart put
-    // a glyph's rows of all four planes, and of the VGA's own, in the same cache sets.
-    alignas(64) uint8_t Planes[4][65536 + 320];
+    alignas(64) uint8_t Planes[4 * 65536]; // as Vga.Planes: PlaneByte(plane, offset)
     uint16_t Text[80 * 25];
     int CursorRow, CursorColumn;
     uint8_t CursorStart, CursorEnd; // CRTC 0Ah (bit 5: cursor off) and 0Bh

@@ -25,6 +25,20 @@ std::string LastVramDigest;
 
 constexpr size_t VramBytes = sizeof(Vga.Linear) + sizeof(Vga.Planes);
 
+// The digest is of the linear view followed by planes 0 to 3 each whole, whatever the order
+// in which the adapter keeps their bytes.
+std::string VramDigest() {
+    std::vector<uint8_t> bytes(Vga.Linear, Vga.Linear + sizeof Vga.Linear);
+    bytes.resize(VramBytes);
+    uint8_t* planes = bytes.data() + sizeof Vga.Linear;
+    for (int p = 0; p < 4; ++p) {
+        for (uint32_t offset = 0; offset < 65536; ++offset) {
+            planes[p * 65536 + offset] = Vga.Planes[PlaneByte(p, offset)];
+        }
+    }
+    return Sha256Hex(bytes.data(), bytes.size());
+}
+
 } // namespace
 
 bool TraceWriting = false;
@@ -68,7 +82,7 @@ void TraceVram() {
         LastVram.resize(VramBytes);
         std::memcpy(LastVram.data(), Vga.Linear, sizeof(Vga.Linear));
         std::memcpy(LastVram.data() + sizeof(Vga.Linear), Vga.Planes, sizeof(Vga.Planes));
-        LastVramDigest = Sha256Hex(LastVram.data(), LastVram.size());
+        LastVramDigest = VramDigest();
     }
     TraceEvent("vram " + LastVramDigest);
 }

@@ -217,8 +217,22 @@ void StoreByte(uint16_t offset, uint8_t value) {
     }
     for (int p = 0; p < 4; ++p) {
         if (Vga.Sequencer.MapMask & (1 << p)) {
-            Vga.Planes[p][offset] = value;
+            Vga.Planes[PlaneByte(p, offset)] = value;
         }
+    }
+}
+
+// The monitor watches a CPU write to plane offsets FIRST..LAST through the map mask: the
+// bytes of the planes it enables lie within those of the lowest and the highest of them.
+void WatchWrite(uint32_t first, uint32_t last) {
+    if (Chained()) {
+        MonitorWatch(false, first, last);
+        return;
+    }
+    const unsigned mask = Vga.Sequencer.MapMask & 0x0F;
+    if (mask != 0) {
+        MonitorWatch(true, PlaneByte(std::countr_zero(mask), first),
+                     PlaneByte(31 - std::countl_zero(mask), last));
     }
 }
 
@@ -303,8 +317,8 @@ void BiosSetMode(uint8_t mode) {
     MonitorWatchDac();
     MonitorWatchRegisters();
     SetModeQuietly(mode);
-    MonitorWatch(false, 0, 0xFFFF);
-    MonitorWatch(true, 0, 0xFFFF);
+    MonitorWatch(false, 0, sizeof Vga.Linear - 1);
+    MonitorWatch(true, 0, sizeof Vga.Planes - 1);
 }
 
 void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb) {
@@ -350,57 +364,24 @@ uint8_t* LinearWindow(uint32_t first, uint32_t last) {
     return Vga.Linear;
 }
 
-uint8_t* PlaneWindow(uint32_t first, uint32_t last) {
+uint8_t* PlanesToReport() {
     if (!ColumnsOpen) {
         EndOperation();
     }
-    const unsigned mask = Vga.Sequencer.MapMask & 0x0F;
-    if (mask == 0 || (mask & (mask - 1)) != 0) { // none or several planes
-        return nullptr;
-    }
-    const int plane = std::countr_zero(mask);
     if (Chained()) {
         return nullptr; // chain-4 sends CPU writes to the linear view; poke instead
     }
-    if (first <= last && first <= 0xFFFF) {
-        MonitorWatch(true, first, last > 0xFFFF ? 0xFFFF : last, static_cast<uint8_t>(1 << plane));
-    }
     ColumnsOpen = true;
-    return Vga.Planes[plane];
+    return Vga.Planes;
 }
 
-bool PlanesToReport(uint8_t* planes[4]) {
-    if (!ColumnsOpen) {
-        EndOperation();
-    }
-    if (Chained()) {
-        return false;
-    }
-    ColumnsOpen = true;
-    for (int q = 0; q < 4; ++q) {
-        planes[q] = Vga.Planes[q];
-    }
-    return true;
-}
-
-void PlaneRowsChanged(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch) {
-    if (plane >= 0 && plane <= 3) {
-        MonitorWatchRows(true, first, width, rows, pitch, static_cast<uint8_t>(1 << plane));
-    }
-}
-
-uint8_t* PlaneRows(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch) {
-    uint8_t* planes[4];
-    if (plane < 0 || plane > 3 || !PlanesToReport(planes)) {
-        return nullptr;
-    }
-    PlaneRowsChanged(plane, first, width, rows, pitch);
-    return planes[plane];
+void PlanesChanged(uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch) {
+    MonitorWatchRows(true, first, width, rows, pitch);
 }
 
 void VideoPoke(uint16_t offset, uint8_t value) {
     EndOperation();
-    MonitorWatch(!Chained(), offset, offset, Vga.Sequencer.MapMask);
+    WatchWrite(offset, offset);
     StoreByte(offset, value);
 }
 
@@ -410,7 +391,7 @@ static bool Unchanging(uint16_t offset, uint8_t value) {
         return Vga.Linear[offset] == value;
     }
     for (int p = 0; p < 4; ++p) {
-        if ((Vga.Sequencer.MapMask & (1 << p)) && Vga.Planes[p][offset] != value) {
+        if ((Vga.Sequencer.MapMask & (1 << p)) && Vga.Planes[PlaneByte(p, offset)] != value) {
             return false;
         }
     }
@@ -419,17 +400,17 @@ static bool Unchanging(uint16_t offset, uint8_t value) {
 
 // Does a word write of VALUE at OFFSET (below FFFFh) leave video memory as it is?
 static bool WordUnchanging(uint16_t offset, uint16_t value) {
-    auto same = [&](const uint8_t* memory) {
-        uint16_t there;
-        std::memcpy(&there, memory + offset, 2);
-        return there == value;
-    };
+    const uint8_t low = static_cast<uint8_t>(value & 0xFF), high = static_cast<uint8_t>(value >> 8);
     if (Chained()) {
-        return same(Vga.Linear);
+        return Vga.Linear[offset] == low && Vga.Linear[offset + 1] == high;
     }
-    const unsigned mask = Vga.Sequencer.MapMask;
-    return (!(mask & 1) || same(Vga.Planes[0])) && (!(mask & 2) || same(Vga.Planes[1])) &&
-           (!(mask & 4) || same(Vga.Planes[2])) && (!(mask & 8) || same(Vga.Planes[3]));
+    for (int p = 0; p < 4; ++p) {
+        if ((Vga.Sequencer.MapMask & (1 << p)) && (Vga.Planes[PlaneByte(p, offset)] != low ||
+                                                   Vga.Planes[PlaneByte(p, offset + 1u)] != high)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void VideoPokeWord(uint16_t offset, uint16_t value) {
@@ -444,12 +425,11 @@ void VideoPokeWord(uint16_t offset, uint16_t value) {
         return;
     }
     EndOperation();
-    bool planes = !Chained();
     if (next == 0) {
-        MonitorWatch(planes, 0xFFFF, 0xFFFF, Vga.Sequencer.MapMask);
-        MonitorWatch(planes, 0, 0, Vga.Sequencer.MapMask);
+        WatchWrite(0xFFFF, 0xFFFF);
+        WatchWrite(0, 0);
     } else {
-        MonitorWatch(planes, offset, next, Vga.Sequencer.MapMask);
+        WatchWrite(offset, next);
     }
     StoreByte(offset, low);
     StoreByte(next, high);

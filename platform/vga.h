@@ -35,13 +35,21 @@ struct VgaState {
     VgaCrtc Crtc;
     uint8_t Dac[256 * 3] = {};              // R, G, B per entry, 6 bits each
     alignas(64) uint8_t Linear[65536] = {}; // chain-4 view of A000:0000
-    alignas(64) uint8_t Planes[4][65536] = {};
+    // The four planes, byte OFFSET of plane P at PlaneByte(P, OFFSET): the planes' bytes at one
+    // address lie side by side, as the adapter's 32-bit-wide memory holds them. Pixel (x, y)
+    // of the planar mode, 80 bytes a row, is byte 320 y + x.
+    alignas(64) uint8_t Planes[4 * 65536] = {};
     uint16_t Text[80 * 25] = {}; // mode 03h: character | attribute << 8
     int CursorRow = 0, CursorColumn = 0;
 };
 
 // The adapter. Drawing code writes memory only through the window procedures below.
 extern VgaState Vga;
+
+// Where byte OFFSET of plane PLANE lies in Vga.Planes.
+constexpr uint32_t PlaneByte(int plane, uint32_t offset) {
+    return 4 * offset + static_cast<uint32_t>(plane);
+}
 
 // Called by display code; out dx, al.
 void PortOutByte(uint16_t port, uint8_t value);
@@ -58,23 +66,16 @@ void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb);
 // Called by drawing code that writes the chain-4 window A000:FIRST..LAST (inclusive) directly;
 // returns the linear buffer. The range tells the monitor where to look for changes.
 uint8_t* LinearWindow(uint32_t first, uint32_t last);
-// Called by drawing code in the planar mode that writes bytes FIRST..LAST of the planes that
-// the map mask enables; returns the one enabled plane, or nullptr when the mask enables none
-// or several, or chain-4 is on (write through VideoPoke then).
-uint8_t* PlaneWindow(uint32_t first, uint32_t last);
-// Called by planar drawing code that writes plane PLANE as the map mask enabling it alone
-// would route CPU writes: ROWS rows of WIDTH bytes, PITCH apart, from byte FIRST on. Returns
-// the plane, or nullptr when chain-4 is on (write through VideoPoke then). Like the columns
-// of PlaneWindow, it joins the map-mask writes around it in one drawing operation.
-uint8_t* PlaneRows(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch);
-// Called by planar drawing code that finds out itself, as it stores, which bytes it changed:
-// PLANES := the four planes as PlaneRows gives them, with nothing watched yet; every byte it
-// writes that may now hold something else must go to PlaneRowsChanged before the next call
-// into the adapter. Returns false, PLANES untouched, when chain-4 is on.
-bool PlanesToReport(uint8_t* planes[4]);
-// Called by that drawing code after writing PLANE: ROWS rows of WIDTH bytes, PITCH apart,
-// from byte FIRST on, may have changed.
-void PlaneRowsChanged(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch);
+// Called by planar drawing code that writes Vga.Planes itself, as the map mask would route
+// CPU writes column by column, and finds out as it stores which bytes it changed: returns
+// Vga.Planes with nothing watched yet; every byte it writes that may now hold something else
+// must go to PlanesChanged before the next call into the adapter. Returns nullptr when
+// chain-4 is on (write through VideoPoke then). Like a column's own memory access, it joins
+// the map-mask writes before it in one drawing operation.
+uint8_t* PlanesToReport();
+// Called by that drawing code after writing: ROWS rows of WIDTH bytes of Vga.Planes, PITCH
+// apart, from byte FIRST on, may have changed.
+void PlanesChanged(uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch);
 // Called by display code; out dx, al for each of the COUNT VALUES in turn.
 void PortOutBytes(uint16_t port, const uint8_t* values, uint32_t count);
 // Called by drawing code; one CPU byte write at A000:OFFSET, routed as the memory mode says.

@@ -74,8 +74,11 @@ struct Screen {
     static Screen Capture(Target kind) {
         Screen s{kind, {}, {}};
         s.Linear.assign(Vga.Linear, Vga.Linear + 65536);
-        for (auto& plane : Vga.Planes) {
-            s.Planes.emplace_back(plane, plane + 65536);
+        for (int p = 0; p < 4; ++p) {
+            std::vector<uint8_t>& plane = s.Planes.emplace_back(65536);
+            for (uint32_t a = 0; a < 65536; ++a) {
+                plane[a] = Vga.Planes[PlaneByte(p, a)];
+            }
         }
         return s;
     }
@@ -141,17 +144,15 @@ std::string FirstDifference(const Screen& want, const Screen& got) {
 // fills 320 KiB for every case, also under the sanitizers).
 void FillMemory(uint32_t seed) {
     uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);
-    auto fill = [&](uint8_t* bytes) {
-        for (size_t a = 0; a < 65536; a += 8) {
+    auto fill = [&](uint8_t* bytes, size_t size) {
+        for (size_t a = 0; a < size; a += 8) {
             state = state * 6364136223846793005ull + 1442695040888963407ull;
             const uint64_t v = state ^ (state >> 29);
             std::memcpy(bytes + a, &v, 8);
         }
     };
-    fill(Vga.Linear);
-    for (auto& plane : Vga.Planes) {
-        fill(plane);
-    }
+    fill(Vga.Linear, sizeof Vga.Linear);
+    fill(Vga.Planes, sizeof Vga.Planes);
 }
 
 // A machine in the target's mode, without a trace.
@@ -352,7 +353,8 @@ std::vector<int> ColumnsTaken(Target kind, int16_t destWidth, int16_t sourceWidt
     Draw(kind, {0, 0, destWidth, 2, sourceWidth, 1}, row.data());
     std::vector<int> taken;
     for (int x = 0; x < destWidth; ++x) {
-        const uint8_t v = kind == Target::Linear ? Vga.Linear[x] : Vga.Planes[x % 4][x / 4];
+        const uint8_t v =
+            kind == Target::Linear ? Vga.Linear[x] : Vga.Planes[PlaneByte(x % 4, x / 4)];
         taken.push_back(v - 1);
     }
     return taken;
@@ -380,9 +382,9 @@ TEST(BlitTest, EdgeColumnsComeFromTheirSourceColumns) {
             EXPECT_EQ(Vga.Linear[1], 0);
             EXPECT_EQ(Vga.Linear[4 * 320 + 319], 100);
         } else {
-            EXPECT_EQ(Vga.Planes[0][0], 106);
-            EXPECT_EQ(Vga.Planes[1][0], 0);
-            EXPECT_EQ(Vga.Planes[3][4 * 80 + 79], 100);
+            EXPECT_EQ(Vga.Planes[PlaneByte(0, 0)], 106);
+            EXPECT_EQ(Vga.Planes[PlaneByte(1, 0)], 0);
+            EXPECT_EQ(Vga.Planes[PlaneByte(3, 4 * 80 + 79)], 100);
         }
     }
 }
@@ -416,12 +418,11 @@ TEST(BlitTest, ZeroPixelsOverwrite) {
     for (Target kind : {Target::Linear, Target::Planar}) {
         Prepare(kind);
         std::memset(Vga.Linear, 9, 65536);
-        for (auto& plane : Vga.Planes) {
-            std::memset(plane, 9, 65536);
-        }
+        std::memset(Vga.Planes, 9, sizeof Vga.Planes);
         const std::vector<uint8_t> zeros(16, 0);
         Draw(kind, {0, 0, 4, 4, 4, 4}, zeros.data());
-        const uint8_t v = kind == Target::Linear ? Vga.Linear[3 * 320 + 3] : Vga.Planes[3][3 * 80];
+        const uint8_t v =
+            kind == Target::Linear ? Vga.Linear[3 * 320 + 3] : Vga.Planes[PlaneByte(3, 3 * 80)];
         EXPECT_EQ(v, 0);
     }
 }
@@ -437,13 +438,14 @@ TEST(BlitTest, PlanarPictureGoesToItsPlanesAndBytes) {
     });
     // Column 141 is plane 1 of byte 35, row after row.
     for (int y : {0, 1, 2, 202}) {
-        EXPECT_EQ(Vga.Planes[1][y * 80 + 35], picture[static_cast<size_t>(y * 179)]) << y;
+        EXPECT_EQ(Vga.Planes[PlaneByte(1, y * 80 + 35)], picture[static_cast<size_t>(y * 179)])
+            << y;
     }
-    EXPECT_EQ(Vga.Planes[0][36], picture[3]); // column 144
+    EXPECT_EQ(Vga.Planes[PlaneByte(0, 36)], picture[3]); // column 144
     int written = 0;
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 320; ++x) {
-            written += Vga.Planes[x % 4][y * 80 + x / 4] != 0;
+            written += Vga.Planes[PlaneByte(x % 4, y * 80 + x / 4)] != 0;
         }
     }
     EXPECT_EQ(written, 36337); // every picture pixel is non-zero, the cleared rest zero

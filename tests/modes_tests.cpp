@@ -15,8 +15,8 @@ namespace {
 void Scribble() {
     for (size_t a = 0; a < 65536; ++a) {
         Vga.Linear[a] = static_cast<uint8_t>(a * 31 + 7);
-        for (auto& plane : Vga.Planes) {
-            plane[a] = static_cast<uint8_t>(a * 17 + 3);
+        for (int p = 0; p < 4; ++p) {
+            Vga.Planes[PlaneByte(p, static_cast<uint32_t>(a))] = static_cast<uint8_t>(a * 17 + 3);
         }
     }
 }
@@ -77,9 +77,9 @@ TEST(ModesTest, PlanarModeIsUnchainedWithOneScanLineARow) {
     EXPECT_EQ(Vga.Crtc.Registers[0x09], 0x40);
     EXPECT_EQ(Vga.Crtc.Registers[0x13], 0x28); // 80 bytes a row in each plane
     for (int p = 0; p < 4; ++p) {
-        EXPECT_EQ(std::vector<uint8_t>(Vga.Planes[p], Vga.Planes[p] + 65534),
-                  std::vector<uint8_t>(65534, 0))
-            << "plane " << p;
+        for (uint32_t a = 0; a < 65534; ++a) {
+            ASSERT_EQ(Vga.Planes[PlaneByte(p, a)], 0) << "plane " << p << " byte " << a;
+        }
     }
 }
 

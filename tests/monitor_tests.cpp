@@ -74,21 +74,22 @@ void Poke(uint32_t offset, uint8_t value) {
 }
 void PokePlane(int plane, uint32_t offset, uint8_t value) {
     PortOutWord(0x3C4, static_cast<uint16_t>((1 << plane) << 8 | 0x02));
-    PlaneWindow(offset, offset)[offset] = value;
+    VideoPoke(static_cast<uint16_t>(offset), value);
 }
-// ROWS rows of WIDTH bytes from FIRST on, PITCH apart, of PLANE := VALUE, through PlaneRows
-// as the planar blit writes, as an operation of its own (the bytes beyond the end of the
-// plane left out).
+// ROWS rows of WIDTH bytes from FIRST on, PITCH apart, of PLANE := VALUE, stored and reported
+// as the planar blit does, as an operation of its own (the bytes beyond the end of the plane
+// left out).
 void PlaneRowsPoke(int plane, uint32_t first, uint32_t width, uint32_t rows, uint32_t pitch,
                    uint8_t value) {
     PortOutWord(0x3C4, 0x0F02); // a register write: what came before is one operation
-    uint8_t* memory = PlaneRows(plane, first, width, rows, pitch);
+    uint8_t* memory = PlanesToReport();
     ASSERT_NE(memory, nullptr);
     for (uint32_t r = 0; r < rows; ++r) {
         for (uint32_t x = 0; x < width && first + r * pitch + x <= 0xFFFF; ++x) {
-            memory[first + r * pitch + x] = value;
+            memory[PlaneByte(plane, first + r * pitch + x)] = value;
         }
     }
+    PlanesChanged(PlaneByte(plane, first), 4 * width - 3, rows, 4 * pitch);
 }
 // A 12x14 bitmap of VALUE, its pixel ODD (when not negative) 1, drawn at (X, Y) by the planar
 // blit as a glyph of the text pages is: the blit tells the monitor itself what it changed.

@@ -228,7 +228,7 @@ TEST_F(VgaTest, ModeSetLoadsTheModesRegistersAndColours) {
         for (int i = 0; i < 65536; ++i) {
             ASSERT_EQ(Vga.Linear[i], 0) << i;
             for (int p = 0; p < 4; ++p) {
-                ASSERT_EQ(Vga.Planes[p][i], 0) << p << " " << i;
+                ASSERT_EQ(Vga.Planes[PlaneByte(p, i)], 0) << p << " " << i;
             }
         }
         for (uint16_t cell : Vga.Text) {
@@ -385,30 +385,23 @@ TEST_F(VgaTest, CpuWritesGoWhereTheMemoryModeAndMapMaskSay) {
             VideoPoke(c.Offset, static_cast<uint8_t>(c.Value));
         }
         for (auto [plane, offset, value] : c.Expect) {
-            uint8_t got = plane < 0 ? Vga.Linear[offset] : Vga.Planes[plane][offset];
+            uint8_t got = plane < 0 ? Vga.Linear[offset] : Vga.Planes[PlaneByte(plane, offset)];
             EXPECT_EQ(got, value) << "plane " << plane << " byte " << offset;
         }
     }
 }
 
-TEST_F(VgaTest, PlaneWindowIsOnePlaneOrNone) {
-    const std::vector<std::pair<uint8_t, int>> masks = {
-        {0x01, 0}, {0x02, 1}, {0x04, 2}, {0x08, 3}, {0x00, -1}, {0x0F, -1}, {0x05, -1}};
+TEST_F(VgaTest, PlanesAreHandedOutUnlessChained) {
     PlanarMode();
-    for (auto [mask, plane] : masks) {
+    // Whatever the map mask enables: the drawing stores where each column's mask sends it.
+    for (uint8_t mask : {0x01, 0x0F, 0x00}) {
         PortOutWord(0x3C4, static_cast<uint16_t>(mask << 8 | 0x02));
-        uint8_t* window = PlaneWindow(0, 79);
-        EXPECT_EQ(window, plane < 0 ? nullptr : Vga.Planes[plane]) << int(mask);
-    }
-    // Asked for by plane, whatever the map mask enables.
-    for (int plane = 0; plane < 4; ++plane) {
-        EXPECT_EQ(PlaneRows(plane, 0, 3, 14, 80), Vga.Planes[plane]) << plane;
+        EXPECT_EQ(PlanesToReport(), Vga.Planes) << int(mask);
     }
     // In chain-4 the CPU does not reach single planes.
     BiosSetMode(0x13);
     PortOutWord(0x3C4, 0x0102);
-    EXPECT_EQ(PlaneWindow(0, 79), nullptr);
-    EXPECT_EQ(PlaneRows(0, 0, 3, 14, 80), nullptr);
+    EXPECT_EQ(PlanesToReport(), nullptr);
     EXPECT_EQ(LinearWindow(0, 319), Vga.Linear);
 }
 
@@ -443,10 +436,10 @@ TEST_F(VgaTest, PlanarPixelsLieInThePlaneOfTheirColumn) {
         }
     }
     PortOutWord(0x3C4, 0x0202); // plane 1
-    PlaneWindow(161, 161)[161] = 1;
+    VideoPoke(161, 1);
     PortOutWord(0x3C4, 0x0802); // plane 3
-    PlaneWindow(31999, 32000)[31999] = 2;
-    Vga.Planes[3][32000] = 2; // row 400: not shown
+    VideoPoke(31999, 2);
+    Vga.Planes[PlaneByte(3, 32000)] = 2; // row 400: not shown
     EXPECT_EQ(PixelAt(5, 2), White);
     EXPECT_EQ(PixelAt(4, 2), Black);
     EXPECT_EQ(PixelAt(5, 3), Black);
