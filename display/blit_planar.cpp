@@ -74,9 +74,9 @@ template <typename T> static inline bool StoreEnds(uint8_t* dest, const uint8_t*
 }
 
 // DEST[0..N-1] := FROM[0..N-1], N at least 1. Returns whether a byte changed. Memory is
-// written only in the blocks where something differs: a picture drawn again over itself
-// costs a look at both, which is about half of what copying them would. Nothing is read or
-// written outside the N bytes of either.
+// written only where something differs: a picture drawn again over itself costs a look at
+// both, which is less than copying them. Nothing is read or written outside the N bytes of
+// either.
 static inline bool StoreRow(uint8_t* dest, const uint8_t* from, size_t n) {
     if (n < 4) {
         uint8_t d = 0;
@@ -95,37 +95,13 @@ static inline bool StoreRow(uint8_t* dest, const uint8_t* from, size_t n) {
     if (n < 32) {
         return StoreEnds<Chunk>(dest, from, n);
     }
-    // The last 16 bytes are read first, so that what the blocks before them write over them
-    // does not hide what they held.
-    const size_t end = n - 16;
-    const Chunk lastOld = Load<Chunk>(dest + end), lastNew = Load<Chunk>(from + end);
-    bool changed = false;
-    size_t k = 0;
-    for (; k + 64 <= end; k += 64) {
-        const Chunk v0 = Load<Chunk>(from + k), v1 = Load<Chunk>(from + k + 16),
-                    v2 = Load<Chunk>(from + k + 32), v3 = Load<Chunk>(from + k + 48);
-        const Chunk d = (Load<Chunk>(dest + k) ^ v0) | (Load<Chunk>(dest + k + 16) ^ v1) |
-                        (Load<Chunk>(dest + k + 32) ^ v2) | (Load<Chunk>(dest + k + 48) ^ v3);
-        if (Any(d)) {
-            Store(dest + k, v0);
-            Store(dest + k + 16, v1);
-            Store(dest + k + 32, v2);
-            Store(dest + k + 48, v3);
-            changed = true;
-        }
+    // Longer rows are worth the library's comparison and copy, which use the widest
+    // registers the processor has.
+    if (std::memcmp(dest, from, n) == 0) {
+        return false;
     }
-    for (; k < end; k += 16) {
-        const Chunk v = Load<Chunk>(from + k);
-        if (Any(Load<Chunk>(dest + k) ^ v)) {
-            Store(dest + k, v);
-            changed = true;
-        }
-    }
-    if (Any(lastOld ^ lastNew)) {
-        Store(dest + end, lastNew);
-        changed = true;
-    }
-    return changed;
+    std::memcpy(dest, from, n);
+    return true;
 }
 
 // Draws the visible rectangle B of a blit from SOURCE (SOURCE_WIDTH wide) into PLANES: row i
