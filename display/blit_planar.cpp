@@ -73,18 +73,32 @@ template <typename T> static inline bool StoreEnds(uint8_t* dest, const uint8_t*
     return true;
 }
 
-// DEST[0..N-1] := FROM[0..N-1], N at least 1. Returns whether a byte changed. Memory is
-// written only where something differs: a picture drawn again over itself costs a look at
-// both, which is less than copying them. Nothing is read or written outside the N bytes of
-// either.
+// DEST[0..N-1] := FROM[0..N-1], N from 1 to 3. Returns whether a byte changed.
+static inline bool StoreBytes(uint8_t* dest, const uint8_t* from, size_t n) {
+    uint8_t d = 0;
+    for (size_t k = 0; k < n; ++k) {
+        d |= static_cast<uint8_t>(dest[k] ^ from[k]);
+        dest[k] = from[k];
+    }
+    return d != 0;
+}
+
+// DEST[0..N-1] := FROM[0..N-1], N at least 32, as the library compares and copies: with the
+// widest registers the processor has. Memory is written only when something differs: a
+// picture drawn again over itself costs a look at both, which is less than copying them.
+static inline bool StoreLong(uint8_t* dest, const uint8_t* from, size_t n) {
+    if (std::memcmp(dest, from, n) == 0) {
+        return false;
+    }
+    std::memcpy(dest, from, n);
+    return true;
+}
+
+// DEST[0..N-1] := FROM[0..N-1], N at least 1. Returns whether a byte changed. Nothing is read
+// or written outside the N bytes of either.
 static inline bool StoreRow(uint8_t* dest, const uint8_t* from, size_t n) {
     if (n < 4) {
-        uint8_t d = 0;
-        for (size_t k = 0; k < n; ++k) {
-            d |= static_cast<uint8_t>(dest[k] ^ from[k]);
-            dest[k] = from[k];
-        }
-        return d != 0;
+        return StoreBytes(dest, from, n);
     }
     if (n < 8) {
         return StoreEnds<uint32_t>(dest, from, n);
@@ -95,13 +109,28 @@ static inline bool StoreRow(uint8_t* dest, const uint8_t* from, size_t n) {
     if (n < 32) {
         return StoreEnds<Chunk>(dest, from, n);
     }
-    // Longer rows are worth the library's comparison and copy, which use the widest
-    // registers the processor has.
-    if (std::memcmp(dest, from, n) == 0) {
-        return false;
+    return StoreLong(dest, from, n);
+}
+
+// The rows of a blit that changed, from the first to the last.
+struct ChangedRows {
+    int32_t First = -1, Last = -1;
+    void Add(int32_t row) {
+        First = First < 0 ? row : First;
+        Last = row;
     }
-    std::memcpy(dest, from, n);
-    return true;
+};
+
+// H rows of N bytes from FROM, FROM_PITCH apart, stored at AT, RowBytes apart, by STORE (which
+// takes any N of its class): a rectangle of the source as it is, a glyph or a picture.
+template <bool (*Store)(uint8_t*, const uint8_t*, size_t)>
+static void StoreStraightRows(uint8_t* at, const uint8_t* from, size_t fromPitch, size_t n,
+                              int32_t h, ChangedRows& changed) {
+    for (int32_t i = 0; i < h; ++i, at += RowBytes, from += fromPitch) {
+        if (Store(at, from, n)) {
+            changed.Add(i);
+        }
+    }
 }
 
 // Draws the visible rectangle B of a blit from SOURCE (SOURCE_WIDTH wide) into PLANES: row i
@@ -112,29 +141,46 @@ static void DrawRows(const ClippedBlit& b, const uint8_t* source, int32_t source
                      const int32_t* rows, const int32_t* columns, uint8_t* planes) {
     const size_t width = static_cast<size_t>(b.W);
     uint8_t* at = planes + static_cast<size_t>(b.Y) * RowBytes + static_cast<size_t>(b.X);
-    uint8_t line[320]; // a row of picked pixels
-    int32_t firstChanged = -1, lastChanged = -1;
-    for (int32_t i = 0; i < b.H; ++i, at += RowBytes) {
-        const int32_t sourceRow = rows ? rows[i] : b.FirstRow + i;
-        const uint8_t* row = source + static_cast<size_t>(sourceRow) * sourceWidth;
-        const uint8_t* pixels = row + b.FirstColumn;
-        if (columns) {
-            // A row that repeats the one above shows the pixels picked for it.
-            if (i == 0 || !rows || sourceRow != rows[i - 1]) {
-                for (size_t k = 0; k < width; ++k) {
-                    line[k] = row[columns[k]];
-                }
-            }
-            pixels = line;
+    ChangedRows changed;
+    if (!rows && !columns) {
+        // The store is chosen once for all rows.
+        const uint8_t* from = source + static_cast<size_t>(b.FirstRow) * sourceWidth +
+                              static_cast<size_t>(b.FirstColumn);
+        const size_t pitch = static_cast<size_t>(sourceWidth);
+        if (width < 4) {
+            StoreStraightRows<StoreBytes>(at, from, pitch, width, b.H, changed);
+        } else if (width < 8) {
+            StoreStraightRows<StoreEnds<uint32_t>>(at, from, pitch, width, b.H, changed);
+        } else if (width < 16) {
+            StoreStraightRows<StoreEnds<uint64_t>>(at, from, pitch, width, b.H, changed);
+        } else if (width < 32) {
+            StoreStraightRows<StoreEnds<Chunk>>(at, from, pitch, width, b.H, changed);
+        } else {
+            StoreStraightRows<StoreLong>(at, from, pitch, width, b.H, changed);
         }
-        if (StoreRow(at, pixels, width)) {
-            firstChanged = firstChanged < 0 ? i : firstChanged;
-            lastChanged = i;
+    } else {
+        uint8_t line[320]; // a row of picked pixels
+        for (int32_t i = 0; i < b.H; ++i, at += RowBytes) {
+            const int32_t sourceRow = rows ? rows[i] : b.FirstRow + i;
+            const uint8_t* row = source + static_cast<size_t>(sourceRow) * sourceWidth;
+            const uint8_t* pixels = row + b.FirstColumn;
+            if (columns) {
+                // A row that repeats the one above shows the pixels picked for it.
+                if (i == 0 || !rows || sourceRow != rows[i - 1]) {
+                    for (size_t k = 0; k < width; ++k) {
+                        line[k] = row[columns[k]];
+                    }
+                }
+                pixels = line;
+            }
+            if (StoreRow(at, pixels, width)) {
+                changed.Add(i);
+            }
         }
     }
-    if (firstChanged >= 0) {
-        PlanesChanged(static_cast<uint32_t>((b.Y + firstChanged) * RowBytes + b.X), b.W,
-                      static_cast<uint32_t>(lastChanged - firstChanged + 1), RowBytes);
+    if (changed.First >= 0) {
+        PlanesChanged(static_cast<uint32_t>((b.Y + changed.First) * RowBytes + b.X), b.W,
+                      static_cast<uint32_t>(changed.Last - changed.First + 1), RowBytes);
     }
 }
 
