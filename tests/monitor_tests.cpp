@@ -2,6 +2,7 @@
 // picture, the 6-to-8-bit rule, the character generator and the scaling to a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -233,24 +234,56 @@ TEST_F(MonitorTest, OnlyOverwritingSomethingPendingCostsARefresh) {
     }
 }
 
-// The planar picture drawn over black with PIXELS 1 (DAC entry 1, blue), then all 0 again: what
-// the monitor shows after each draw must be exactly that, wherever the pixels lie. In the
-// first or last column (the first and last group, in part), in a piece in between, in the
-// first row (copied, at the start of the source) or the last; one, or two far apart.
-TEST_F(MonitorTest, APictureShowsEveryPixelItChanged) {
-    const std::vector<std::vector<int>> cases = {
-        {0},
-        {178},
-        {100 * 179 + 60},
-        {0, 202 * 179 + 178},
-        {179 + 3, 150 * 179 + 3},
-        {57 * 179 + 113, 57 * 179 + 114},
+// A planar blit over black of a bitmap of 0 with PIXELS 1 (DAC entry 1, blue), then all 0
+// again: what the monitor shows after each draw must be exactly that, wherever the pixels lie.
+// Rows of every width the blit stores differently (1 to 3 pixels byte by byte, up to 31 as
+// two overlapping words, more through the library), the pixels in the first or last column,
+// the first or last row or in between, one or two far apart; and a magnified bitmap.
+struct ShownPixelsCase {
+    int16_t X, Y, DestWidth, DestHeight, SourceWidth, SourceHeight;
+    std::vector<int> Pixels; // indexes into the bitmap
+};
+
+TEST_F(MonitorTest, APlanarBlitShowsEveryPixelItChanged) {
+    const std::vector<ShownPixelsCase> cases = {
+        {141, 0, 179, 203, 179, 203, {0}},
+        {141, 0, 179, 203, 179, 203, {178}},
+        {141, 0, 179, 203, 179, 203, {100 * 179 + 60}},
+        {141, 0, 179, 203, 179, 203, {0, 202 * 179 + 178}},
+        {141, 0, 179, 203, 179, 203, {179 + 3, 150 * 179 + 3}},
+        {141, 0, 179, 203, 179, 203, {57 * 179 + 113, 57 * 179 + 114}},
+        {319, 50, 4, 3, 4, 3, {4}}, // one column left after clipping
+        {9, 50, 2, 3, 2, 3, {5}},
+        {9, 50, 3, 3, 3, 3, {2}},
+        {9, 50, 3, 3, 3, 3, {6}},
+        {13, 50, 4, 3, 4, 3, {3}},
+        {21, 50, 7, 3, 7, 3, {3}},
+        {33, 50, 8, 3, 8, 3, {7}},
+        {24, 100, 12, 14, 12, 14, {0}},
+        {24, 100, 12, 14, 12, 14, {5}},
+        {24, 100, 12, 14, 12, 14, {13 * 12 + 11}},
+        {51, 50, 15, 3, 15, 3, {14}},
+        {71, 50, 16, 3, 16, 3, {0}},
+        {91, 50, 17, 3, 17, 3, {16}},
+        {111, 50, 31, 3, 31, 3, {30}},
+        {151, 50, 32, 3, 32, 3, {31}},
+        {201, 50, 33, 3, 33, 3, {33 + 32}},
+        {201, 50, 33, 3, 33, 3, {33 + 15}},
+        {5, 300, 60, 40, 12, 8, {0}},
+        {5, 300, 60, 40, 12, 8, {7 * 12 + 11}},
     };
-    // The first screen pixel whose blue is not as the picture's PIXELS say ("" when none).
-    auto shown = [](const std::vector<int>& pixels) {
+    // The first screen pixel whose blue is not as the bitmap with PIXELS says ("" when none).
+    auto shown = [](const ShownPixelsCase& c, const std::vector<int>& pixels) {
         std::vector<uint8_t> blue(320 * 400, 0);
-        for (int k : pixels) {
-            blue[static_cast<size_t>((k / 179) * 320 + 141 + k % 179)] = DacTo8(42);
+        for (int i = 0; i < c.DestHeight; ++i) {
+            for (int j = 0; j < c.DestWidth; ++j) {
+                const int k = i * c.SourceHeight / c.DestHeight * c.SourceWidth +
+                              j * c.SourceWidth / c.DestWidth;
+                if (c.X + j < 320 && c.Y + i < 400 &&
+                    std::find(pixels.begin(), pixels.end(), k) != pixels.end()) {
+                    blue[static_cast<size_t>((c.Y + i) * 320 + c.X + j)] = DacTo8(42);
+                }
+            }
         }
         const Picture& picture = MonitorPicture();
         for (size_t at = 0; at < blue.size(); ++at) {
@@ -260,19 +293,24 @@ TEST_F(MonitorTest, APictureShowsEveryPixelItChanged) {
         }
         return std::string();
     };
-    for (const std::vector<int>& pixels : cases) {
-        SCOPED_TRACE("pixels from " + std::to_string(pixels.front()));
+    for (const ShownPixelsCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.DestWidth) + "x" + std::to_string(c.DestHeight) +
+                     ", pixels from " + std::to_string(c.Pixels.front()));
         Enter(PlanarMode);
-        std::vector<uint8_t> bitmap(179 * 203, 0);
-        for (int k : pixels) {
+        std::vector<uint8_t> bitmap(static_cast<size_t>(c.SourceWidth) * c.SourceHeight, 0);
+        for (int k : c.Pixels) {
             bitmap[static_cast<size_t>(k)] = 1;
         }
-        ScaleBlitPlanar(141, 0, 179, 203, 179, 203, bitmap.data());
-        MonitorSettle();
-        EXPECT_EQ(shown(pixels), "");
-        PlanarPicture(0);
-        MonitorSettle();
-        EXPECT_EQ(shown({}), "");
+        auto draw = [&] {
+            ScaleBlitPlanar(c.X, c.Y, c.DestWidth, c.DestHeight, c.SourceWidth, c.SourceHeight,
+                            bitmap.data());
+            MonitorSettle();
+        };
+        draw();
+        EXPECT_EQ(shown(c, c.Pixels), "");
+        std::fill(bitmap.begin(), bitmap.end(), 0);
+        draw();
+        EXPECT_EQ(shown(c, {}), "");
     }
 }
 
