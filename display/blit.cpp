@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "display/blit_steps.h"
+#include "display/row_store.h"
 #include "platform/vga.h"
 
 // Linear frame buffer of the 320x200 and 320x100 modes: rows 0..199 (the 320x100 mode shows
@@ -62,10 +63,13 @@ void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
     const uint32_t last = static_cast<uint32_t>((b.Y + b.H - 1) * pitch + b.X + b.W - 1);
     if (DestWidth == SourceWidth && b.W == pitch && SourceWidth == pitch &&
         DestHeight == SourceHeight) {
-        // Whole rows from a bitmap as wide as the screen, unscaled: one block.
-        uint8_t* memory = LinearWindow(first, last);
-        std::memcpy(memory + first, Source + static_cast<size_t>(b.FirstRow) * SourceWidth,
-                    static_cast<size_t>(b.W) * b.H);
+        // Whole rows from a bitmap as wide as the screen, unscaled: one block, stored and
+        // reported only when it differs from what is there (a picture shown again).
+        uint8_t* memory = LinearToReport();
+        if (StoreRow(memory + first, Source + static_cast<size_t>(b.FirstRow) * SourceWidth,
+                     static_cast<size_t>(b.W) * b.H)) {
+            LinearChanged(first, last);
+        }
         return;
     }
     constexpr int32_t MaxColumns = 320;

@@ -10,9 +10,9 @@
 #include "display/blit.h"
 
 #include <array>
-#include <cstring>
 
 #include "display/blit_steps.h"
+#include "display/row_store.h"
 #include "platform/vga.h"
 
 // The four planes of the planar mode: rows 0..479 (400..479 are not shown).
@@ -33,84 +33,6 @@ static constexpr std::array<uint8_t, 3 + 320 + 1> MaskCycle = [] {
     }
     return cycle;
 }();
-
-// Sixteen bytes as one value.
-using Chunk = uint64_t __attribute__((vector_size(16)));
-
-template <typename T> static inline T Load(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename T> static inline void Store(uint8_t* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-static inline bool Any(Chunk v) {
-    return (v[0] | v[1]) != 0;
-}
-static inline bool Any(uint64_t v) {
-    return v != 0;
-}
-static inline bool Any(uint32_t v) {
-    return v != 0;
-}
-
-// Two values of type T from FROM to DEST, at 0 and at N - sizeof(T), where N lies between one
-// and two of them: together they cover the N bytes, whatever overlaps being the same in both.
-// Both are read before either is written, and written only when something differs. Returns
-// whether a byte changed.
-template <typename T> static inline bool StoreEnds(uint8_t* dest, const uint8_t* from, size_t n) {
-    const size_t end = n - sizeof(T);
-    const T o0 = Load<T>(dest), o1 = Load<T>(dest + end);
-    const T n0 = Load<T>(from), n1 = Load<T>(from + end);
-    if (!Any((o0 ^ n0) | (o1 ^ n1))) {
-        return false;
-    }
-    Store(dest, n0);
-    Store(dest + end, n1);
-    return true;
-}
-
-// DEST[0..N-1] := FROM[0..N-1], N from 1 to 3. Returns whether a byte changed.
-static inline bool StoreBytes(uint8_t* dest, const uint8_t* from, size_t n) {
-    uint8_t d = 0;
-    for (size_t k = 0; k < n; ++k) {
-        d |= static_cast<uint8_t>(dest[k] ^ from[k]);
-        dest[k] = from[k];
-    }
-    return d != 0;
-}
-
-// DEST[0..N-1] := FROM[0..N-1], N at least 32, as the library compares and copies: with the
-// widest registers the processor has. Memory is written only when something differs: a
-// picture drawn again over itself costs a look at both, which is less than copying them.
-static inline bool StoreLong(uint8_t* dest, const uint8_t* from, size_t n) {
-    if (std::memcmp(dest, from, n) == 0) {
-        return false;
-    }
-    std::memcpy(dest, from, n);
-    return true;
-}
-
-// DEST[0..N-1] := FROM[0..N-1], N at least 1. Returns whether a byte changed. Nothing is read
-// or written outside the N bytes of either.
-static inline bool StoreRow(uint8_t* dest, const uint8_t* from, size_t n) {
-    if (n < 4) {
-        return StoreBytes(dest, from, n);
-    }
-    if (n < 8) {
-        return StoreEnds<uint32_t>(dest, from, n);
-    }
-    if (n < 16) {
-        return StoreEnds<uint64_t>(dest, from, n);
-    }
-    if (n < 32) {
-        return StoreEnds<Chunk>(dest, from, n);
-    }
-    return StoreLong(dest, from, n);
-}
 
 // The rows of a blit that changed, from the first to the last.
 struct ChangedRows {
@@ -154,7 +76,7 @@ static void DrawRows(const ClippedBlit& b, const uint8_t* source, int32_t source
         } else if (width < 16) {
             StoreStraightRows<StoreEnds<uint64_t>>(at, from, pitch, width, b.H, changed);
         } else if (width < 32) {
-            StoreStraightRows<StoreEnds<Chunk>>(at, from, pitch, width, b.H, changed);
+            StoreStraightRows<StoreEnds<RowChunk>>(at, from, pitch, width, b.H, changed);
         } else {
             StoreStraightRows<StoreLong>(at, from, pitch, width, b.H, changed);
         }

@@ -364,6 +364,17 @@ uint8_t* LinearWindow(uint32_t first, uint32_t last) {
     return Vga.Linear;
 }
 
+uint8_t* LinearToReport() {
+    EndOperation();
+    return Vga.Linear;
+}
+
+void LinearChanged(uint32_t first, uint32_t last) {
+    if (first <= last && first <= 0xFFFF) {
+        MonitorWatch(false, first, last > 0xFFFF ? 0xFFFF : last);
+    }
+}
+
 uint8_t* PlanesToReport() {
     if (!ColumnsOpen) {
         EndOperation();

@@ -66,6 +66,13 @@ void BiosSetDacBlock(uint16_t start, uint16_t count, const uint8_t* rgb);
 // Called by drawing code that writes the chain-4 window A000:FIRST..LAST (inclusive) directly;
 // returns the linear buffer. The range tells the monitor where to look for changes.
 uint8_t* LinearWindow(uint32_t first, uint32_t last);
+// Called by linear drawing code that finds out as it stores which bytes it changed: returns
+// the linear buffer with nothing watched yet; every byte it writes that may now hold
+// something else must go to LinearChanged before the next call into the adapter.
+uint8_t* LinearToReport();
+// Called by that drawing code after writing: bytes FIRST..LAST (inclusive) of the linear
+// buffer may have changed.
+void LinearChanged(uint32_t first, uint32_t last);
 // Called by planar drawing code that writes Vga.Planes itself, as the map mask would route
 // CPU writes column by column, and finds out as it stores which bytes it changed: returns
 // Vga.Planes with nothing watched yet; every byte it writes that may now hold something else

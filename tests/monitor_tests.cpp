@@ -111,6 +111,15 @@ void PlanarPicture(uint8_t value, int odd = -1) {
     }
     ScaleBlitPlanar(141, 0, 179, 203, 179, 203, bitmap.data());
 }
+// A full-screen 320x200 bitmap of VALUE, its pixel ODD (when not negative) 1, drawn by the
+// linear blit in one block, which tells the monitor itself whether it changed anything.
+void ScreenPicture(uint8_t value, int odd = -1) {
+    std::vector<uint8_t> bitmap(320 * 200, value);
+    if (odd >= 0) {
+        bitmap[static_cast<size_t>(odd)] = 1;
+    }
+    ScaleBlitLinear(0, 0, 320, 200, 320, 200, bitmap.data());
+}
 void SetDacEntry(uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
     const uint8_t rgb[3] = {r, g, b};
     BiosSetDacBlock(entry, 1, rgb);
@@ -198,6 +207,13 @@ TEST_F(MonitorTest, OnlyOverwritingSomethingPendingCostsARefresh) {
         {"a picture drawn again differently", PlanarMode,
          [] { PlanarPicture(3), PlanarPicture(4); }, 1, true},
         {"a picture of what is shown", PlanarMode, [] { PlanarPicture(0); }, 0, false},
+        {"a screen drawn over itself", StandardMode, [] { ScreenPicture(3), ScreenPicture(3); }, 0,
+         true},
+        {"a screen drawn again differently", StandardMode,
+         [] { ScreenPicture(3), ScreenPicture(3, 63999); }, 1, true},
+        {"a screen of what is shown", StandardMode, [] { ScreenPicture(0); }, 0, false},
+        {"a screen that changes its last pixel", StandardMode, [] { ScreenPicture(0, 63999); }, 0,
+         true},
         {"a DAC entry after a pending change of it", StandardMode,
          [] { SetDacEntry(5, 1, 2, 3), SetDacEntry(5, 4, 5, 6); }, 1, true},
         {"different DAC entries coalesce", StandardMode,
