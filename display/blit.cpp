@@ -51,6 +51,26 @@ static int32_t SourceRuns(int32_t first, int32_t count, int32_t source, int32_t 
     return n;
 }
 
+// DEST[0..N-1] := VALUE, N at least 1: the runs of a magnified bitmap, mostly a few words
+// long, stored in place rather than through a call.
+static inline void Fill(uint8_t* dest, uint8_t value, size_t n) {
+    if (n < 8) {
+        std::memset(dest, value, n);
+        return;
+    }
+    const uint64_t word = value * 0x0101010101010101ull;
+    if (n < 16) {
+        StoreAs(dest, word);
+        StoreAs(dest + n - 8, word);
+        return;
+    }
+    const RowChunk chunk = {word, word};
+    for (size_t k = 0; k + 16 < n; k += 16) {
+        StoreAs(dest + k, chunk);
+    }
+    StoreAs(dest + n - 16, chunk);
+}
+
 void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight,
                      int16_t SourceWidth, int16_t SourceHeight, const uint8_t* Source) {
     const ClipWindow& clip = LinearTarget.Clip;
@@ -115,7 +135,7 @@ void ScaleBlitLinear(int16_t X, int16_t Y, int16_t DestWidth, int16_t DestHeight
                     const uint64_t word = value * 0x0101010101010101ull;
                     std::memcpy(at, &word, 8);
                 } else {
-                    std::memset(at, value, static_cast<size_t>(runs[k].Length));
+                    Fill(at, value, static_cast<size_t>(runs[k].Length));
                 }
             }
         } else {
