@@ -68,9 +68,13 @@ inline void AddRange(std::vector<Range>& list, uint32_t first, uint32_t last) {
 struct Watch {
     uint32_t First, Width, Rows, Pitch;
     uint32_t Last() const { return First + (Rows - 1) * Pitch + Width - 1; }
-    // Rows of a word or less whose last row's word from its place lies inside a buffer of SIZE
-    // bytes: looked at and copied a word a row.
-    bool Narrow(uint32_t size) const { return Width <= 8 && Last() - Width + 8 <= size - 1; }
+    // Words a row when the rows are looked at and copied whole words at a time: rows of up to
+    // two words (a glyph's twelve bytes) whose last row's words lie inside a buffer of SIZE
+    // bytes. 0 for other rows.
+    uint32_t NarrowWords(uint32_t size) const {
+        const uint32_t words = Width <= 8 ? 1 : Width <= 16 ? 2 : 0;
+        return words != 0 && Last() - Width + 8 * words <= size - 1 ? words : 0;
+    }
 };
 
 // Joins a watch into LIST: a plain range that meets the last one grows it; a long list
@@ -299,12 +303,15 @@ inline bool ScanChunk(int b, uint32_t base, uint64_t changed, bool check, Memory
 // before the end (then the watch counts as changed).
 bool ScanWatch(int b, const Watch& w, bool check, MemoryScan& scan) {
     const uint8_t *now = NowBuffer(b), *seen = SeenBuffer(b);
-    if (w.Narrow(BufferSize[b])) {
+    if (const uint32_t words = w.NarrowWords(BufferSize[b])) {
         // Every row looked at without a branch, the findings gathered bit by bit.
-        const uint64_t bytes = (w.Width == 8 ? ~0ull : (1ull << (8 * w.Width)) - 1) & High;
+        auto bytesOf = [](uint32_t width) {
+            return (width >= 8 ? ~0ull : (1ull << (8 * width)) - 1) & High;
+        };
+        const uint64_t first = bytesOf(w.Width), second = words == 2 ? bytesOf(w.Width - 8) : 0;
         const uint8_t *mask = MaskFor(b), *shown = ShownBuffer(b);
         uint64_t changed = 0, visible = 0, pendingAfter = 0, stops = 0;
-        for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
+        auto look = [&](uint32_t at, uint64_t bytes) {
             const uint64_t n = Load(now + at), s = Load(seen + at), v = Load(shown + at);
             const uint64_t c = NonZero(n ^ s) & bytes;
             const uint64_t cv = c & Load(mask + at);
@@ -312,6 +319,12 @@ bool ScanWatch(int b, const Watch& w, bool check, MemoryScan& scan) {
             visible |= cv;
             pendingAfter |= cv & NonZero(n ^ v);
             stops |= cv & NonZero(s ^ v);
+        };
+        for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
+            look(at, first);
+            if (words == 2) {
+                look(at + 8, second);
+            }
         }
         if (check && stops != 0) {
             scan.Stops = true;
@@ -367,10 +380,10 @@ bool FoldMemory(bool check) {
             if (w.Rows == 0) {
                 continue;
             }
-            if (w.Narrow(BufferSize[b])) {
-                // A row as a whole word: the bytes beside it are unchanged, hence equal.
+            if (const uint32_t words = w.NarrowWords(BufferSize[b])) {
+                // A row as whole words: the bytes beside it are unchanged, hence equal.
                 for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
-                    std::memcpy(seen + at, now + at, 8);
+                    std::memcpy(seen + at, now + at, 8 * words);
                 }
             } else {
                 for (uint32_t row = 0, at = w.First; row < w.Rows; ++row, at += w.Pitch) {
