@@ -43,13 +43,13 @@ struct ChangedRows {
     }
 };
 
-// H rows of N bytes from FROM, FROM_PITCH apart, stored at AT, RowBytes apart, by STORE (which
-// takes any N of its class): a rectangle of the source as it is, a glyph or a picture.
-template <bool (*Store)(uint8_t*, const uint8_t*, size_t)>
-static void StoreStraightRows(uint8_t* at, const uint8_t* from, size_t fromPitch, size_t n,
-                              int32_t h, ChangedRows& changed) {
+// H rows of N bytes from FROM, FROM_PITCH apart, stored at AT, RowBytes apart, by STORE (one
+// of row_store.h's, for N): a rectangle of the source as it is, a glyph or a picture.
+template <typename Store>
+static void StoreStraightRows(Store store, uint8_t* at, const uint8_t* from, size_t fromPitch,
+                              size_t n, int32_t h, ChangedRows& changed) {
     for (int32_t i = 0; i < h; ++i, at += RowBytes, from += fromPitch) {
-        if (Store(at, from, n)) {
+        if (store.Store(at, from, n)) {
             changed.Add(i);
         }
     }
@@ -69,17 +69,9 @@ static void DrawRows(const ClippedBlit& b, const uint8_t* source, int32_t source
         const uint8_t* from = source + static_cast<size_t>(b.FirstRow) * sourceWidth +
                               static_cast<size_t>(b.FirstColumn);
         const size_t pitch = static_cast<size_t>(sourceWidth);
-        if (width < 4) {
-            StoreStraightRows<StoreBytes>(at, from, pitch, width, b.H, changed);
-        } else if (width < 8) {
-            StoreStraightRows<StoreEnds<uint32_t>>(at, from, pitch, width, b.H, changed);
-        } else if (width < 16) {
-            StoreStraightRows<StoreEnds<uint64_t>>(at, from, pitch, width, b.H, changed);
-        } else if (width < 32) {
-            StoreStraightRows<StoreEnds<RowChunk>>(at, from, pitch, width, b.H, changed);
-        } else {
-            StoreStraightRows<StoreLong>(at, from, pitch, width, b.H, changed);
-        }
+        WithRowStore(width, [&](auto store) {
+            StoreStraightRows(store, at, from, pitch, width, b.H, changed);
+        });
     } else {
         uint8_t line[320]; // a row of picked pixels
         for (int32_t i = 0; i < b.H; ++i, at += RowBytes) {

@@ -66,20 +66,37 @@ inline bool StoreLong(uint8_t* dest, const uint8_t* from, size_t n) {
     return true;
 }
 
+// The store of each width, as a type: a loop over many rows of one width takes it once.
+struct BytesStore {
+    static bool Store(uint8_t* d, const uint8_t* f, size_t n) { return StoreBytes(d, f, n); }
+};
+template <typename T> struct EndsStore {
+    static bool Store(uint8_t* d, const uint8_t* f, size_t n) { return StoreEnds<T>(d, f, n); }
+};
+struct LongStore {
+    static bool Store(uint8_t* d, const uint8_t* f, size_t n) { return StoreLong(d, f, n); }
+};
+
+// Returns ACTION(store) with the store for rows of N bytes, N at least 1: byte by byte up to 3,
+// two overlapping words up to 31, the library's beyond.
+template <typename Action> inline auto WithRowStore(size_t n, Action action) {
+    if (n < 4) {
+        return action(BytesStore{});
+    }
+    if (n < 8) {
+        return action(EndsStore<uint32_t>{});
+    }
+    if (n < 16) {
+        return action(EndsStore<uint64_t>{});
+    }
+    if (n < 32) {
+        return action(EndsStore<RowChunk>{});
+    }
+    return action(LongStore{});
+}
+
 // DEST[0..N-1] := FROM[0..N-1], N at least 1. Returns whether a byte changed. Nothing is read
 // or written outside the N bytes of either.
 inline bool StoreRow(uint8_t* dest, const uint8_t* from, size_t n) {
-    if (n < 4) {
-        return StoreBytes(dest, from, n);
-    }
-    if (n < 8) {
-        return StoreEnds<uint32_t>(dest, from, n);
-    }
-    if (n < 16) {
-        return StoreEnds<uint64_t>(dest, from, n);
-    }
-    if (n < 32) {
-        return StoreEnds<RowChunk>(dest, from, n);
-    }
-    return StoreLong(dest, from, n);
+    return WithRowStore(n, [&](auto store) { return store.Store(dest, from, n); });
 }
