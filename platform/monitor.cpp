@@ -184,7 +184,7 @@ void ComputeShownMasks(const ScanGeometry& g) {
     }
     const bool linear = g.View == ScanGeometry::Linear;
     uint8_t* mask = linear ? ShownLinearMask : ShownPlanesMask;
-    const uint32_t scale = linear ? 1 : 4, size = 65536 * scale;
+    const uint32_t scale = linear ? 1 : 4, size = BufferSize[linear ? 0 : 1];
     const uint32_t width = static_cast<uint32_t>(g.RowWidth()) * scale;
     for (int row = 0; row < g.Rows(); ++row) {
         uint32_t start = (static_cast<uint32_t>(row * g.RowBytes) & 0xFFFF) * scale;
