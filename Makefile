@@ -43,11 +43,11 @@ test-asan: deps
 EMENV = NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
 
 $(WEB_BUILD)/CMakeCache.txt: | deps
-	$(EMENV) emcmake cmake -S platform/web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	$(EMENV) emcmake cmake -S hosts/web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DTOVRA_NATIVE_BUILD=$(abspath $(BUILD)) -DTOVRA_LIBOPENMPT=$(abspath $(WEB_BUILD))/libopenmpt
 
 web: build
-	bash platform/web/libopenmpt/build.sh $(WEB_BUILD)/libopenmpt
+	bash hosts/web/libopenmpt/build.sh $(WEB_BUILD)/libopenmpt
 	$(MAKE) $(WEB_BUILD)/CMakeCache.txt
 	$(EMENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 

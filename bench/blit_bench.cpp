@@ -20,11 +20,11 @@
 
 #include "display/blit.h"
 #include "display/modes.h"
-#include "platform/headless/headless_host.h"
-#include "platform/host.h"
-#include "platform/monitor.h"
-#include "platform/runtime.h"
-#include "platform/vga.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/host.h"
+#include "machine/monitor.h"
+#include "machine/runtime.h"
+#include "machine/vga.h"
 
 namespace {
 

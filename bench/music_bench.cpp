@@ -7,10 +7,10 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/headless/headless_host.h"
-#include "platform/host.h" // AudioSource
-#include "platform/modplayer.h"
-#include "platform/runtime.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/host.h" // AudioSource
+#include "machine/modplayer.h"
+#include "machine/runtime.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "display/blit_steps.h"
 #include "display/row_store.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 // Linear frame buffer of the 320x200 and 320x100 modes: rows 0..199 (the 320x100 mode shows
 // only rows 0..99; the rest is unshown memory).

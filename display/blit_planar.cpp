@@ -13,7 +13,7 @@
 
 #include "display/blit_steps.h"
 #include "display/row_store.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 // The four planes of the planar mode: rows 0..479 (400..479 are not shown).
 const PlanarTargetRecord PlanarTarget = {{0, 319, 0, 479}, 0xA000};

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 static constexpr uint16_t SequencerIndex = 0x3C4;
 static constexpr uint16_t MiscOutputWrite = 0x3C2;

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/runtime.h"
-#include "platform/vga.h"
+#include "machine/runtime.h"
+#include "machine/vga.h"
 #include "store/store.h"
 
 Palette CurrentPalette;

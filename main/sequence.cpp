@@ -2,10 +2,10 @@
 // and darkenings between them, and the ending.
 #include "display/modes.h"
 #include "display/palette.h"
+#include "machine/runtime.h"
 #include "main/dialogue.h"
 #include "main/globals.h"
 #include "music/player.h"
-#include "platform/runtime.h"
 #include "scenes/scenes.h"
 
 static void WriteConsoleLine(const char* text) {

@@ -1,6 +1,6 @@
 // The program's own fade-out of the music: 256 volume steps of 6 ms, 1536 ms in all.
+#include "machine/runtime.h"
 #include "music/player.h"
-#include "platform/runtime.h"
 
 void FadeOutMusic() {
     for (int v = 255; v >= 0; --v) {

@@ -1,9 +1,9 @@
-// LoadAndPlay's look at a module file (laid out as platform/module_layout.h has it).
+// LoadAndPlay's look at a module file (laid out as machine/module_layout.h has it).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/module_layout.h"
+#include "machine/module_layout.h"
 
 // Called by LoadAndPlay with the first ModuleHeaderBytes of a file; returns the size of the
 // whole module they describe (header, patterns, samples), or 0 when they are no

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "machine/modplayer.h"
+#include "machine/runtime.h"
+#include "machine/trace.h"
 #include "music/module_file.h"
-#include "platform/modplayer.h"
-#include "platform/runtime.h"
-#include "platform/trace.h"
 
 namespace {
 

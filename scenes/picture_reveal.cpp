@@ -3,7 +3,7 @@
 #include "display/blit.h"
 #include "display/modes.h"
 #include "display/palette.h"
-#include "platform/runtime.h"
+#include "machine/runtime.h"
 #include "scenes/scene_data.h"
 #include "scenes/scenes.h"
 #include "store/store.h"

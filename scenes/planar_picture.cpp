@@ -2,7 +2,7 @@
 // the display is black, then faded in. Its palette stays for the text pages.
 #include "display/blit.h"
 #include "display/palette.h"
-#include "platform/runtime.h"
+#include "machine/runtime.h"
 #include "scenes/scene_data.h"
 #include "scenes/scenes.h"
 #include "store/store.h"

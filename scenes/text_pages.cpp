@@ -4,8 +4,8 @@
 
 #include "display/blit.h"
 #include "display/palette.h"
+#include "machine/runtime.h"
 #include "main/globals.h"
-#include "platform/runtime.h"
 #include "scenes/scene_data.h"
 #include "scenes/scenes.h"
 #include "store/store.h"

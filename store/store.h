@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/runtime.h"
+#include "machine/runtime.h"
 
 extern const char OwnFileName[]; // "tovrainv.exe", looked up in the current directory
 extern const volatile int32_t ResourceOffsets[6]; // absolute file positions of the resources,

@@ -14,10 +14,10 @@
 
 #include "display/blit.h"
 #include "display/modes.h"
-#include "platform/headless/headless_host.h"
-#include "platform/monitor.h"
-#include "platform/runtime.h"
-#include "platform/vga.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/monitor.h"
+#include "machine/runtime.h"
+#include "machine/vga.h"
 #include "tests/support/headless_run.h"
 
 namespace {

@@ -10,13 +10,14 @@
 #include <png.h>
 #include <sys/wait.h>
 
-#include "platform/digest.h"
-#include "platform/headless/headless_recorder.h"
-#include "platform/headless/video_yuv.h"
-#include "platform/host.h"
-#include "platform/monitor.h"
-#include "platform/trace.h"
-#include "platform/vga.h"
+#include "hosts/common/frame_scale.h"
+#include "hosts/headless/digest.h"
+#include "hosts/headless/headless_recorder.h"
+#include "hosts/headless/video_yuv.h"
+#include "machine/host.h"
+#include "machine/monitor.h"
+#include "machine/trace.h"
+#include "machine/vga.h"
 #include "tests/support/fixture_block.h"
 #include "tests/support/headless_run.h"
 

@@ -16,8 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/digest.h"
-#include "platform/trace.h"
+#include "hosts/headless/digest.h"
+#include "machine/trace.h"
 #include "tools/font/font_source.h"
 
 namespace {

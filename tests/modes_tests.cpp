@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/modes.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 #include "tests/support/headless_run.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/modplayer.h"
-#include "platform/runtime.h"
+#include "machine/host.h"
+#include "machine/modplayer.h"
+#include "machine/runtime.h"
 #include "tests/fuzz/fuzz_seeds.h"
 
 namespace {

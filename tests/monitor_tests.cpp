@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "display/blit.h"
-#include "platform/digest.h"
-#include "platform/headless/headless_host.h"
-#include "platform/host.h"
-#include "platform/monitor.h"
-#include "platform/text_font.h"
-#include "platform/trace.h"
-#include "platform/vga.h"
+#include "hosts/common/frame_scale.h"
+#include "hosts/headless/digest.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/host.h"
+#include "machine/monitor.h"
+#include "machine/text_font.h"
+#include "machine/trace.h"
+#include "machine/vga.h"
 #include "tests/support/fixture_block.h"
 
 namespace {

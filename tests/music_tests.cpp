@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/headless_audio.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/host.h"
+#include "machine/modplayer.h"
+#include "machine/monitor.h"
+#include "machine/runtime.h"
+#include "machine/vga.h"
 #include "music/player.h"
-#include "platform/headless/headless_audio.h"
-#include "platform/headless/headless_host.h"
-#include "platform/host.h"
-#include "platform/modplayer.h"
-#include "platform/monitor.h"
-#include "platform/runtime.h"
-#include "platform/vga.h"
 #include "tests/support/headless_run.h"
 
 namespace {

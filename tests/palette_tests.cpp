@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "display/palette.h"
-#include "platform/runtime.h"
-#include "platform/vga.h"
+#include "machine/runtime.h"
+#include "machine/vga.h"
 #include "store/store.h"
 #include "tests/support/fixture_block.h"
 #include "tests/support/headless_run.h"

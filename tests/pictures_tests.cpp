@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/digest.h"
-#include "platform/trace.h"
+#include "hosts/headless/digest.h"
+#include "machine/trace.h"
 #include "scenes/scene_data.h"
 #include "scenes/scenes.h"
 

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "platform/digest.h"
-#include "platform/trace.h"
+#include "hosts/headless/digest.h"
+#include "machine/trace.h"
 #include "tests/support/fixture_block.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/headless/headless_host.h"
-#include "platform/host.h"
-#include "platform/runtime.h"
-#include "platform/vga.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/host.h"
+#include "machine/runtime.h"
+#include "machine/vga.h"
 #include "tests/support/fixture_block.h"
 #include "tests/support/headless_run.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "machine/runtime.h"
 #include "store/store.h"
 #include "tests/support/fixture_block.h"
 #include "tests/support/headless_run.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_host.h"
-#include "platform/monitor.h"
-#include "platform/vga.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/monitor.h"
+#include "machine/vga.h"
 #include "tests/support/headless_run.h"
 
 namespace {

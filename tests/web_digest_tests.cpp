@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/digest.h"
-#include "platform/web/sha256.h"
+#include "hosts/headless/digest.h"
+#include "hosts/web/sha256.h"
 
 namespace {
 

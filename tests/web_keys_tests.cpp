@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/web/web_keys.h"
-#include "platform/web/web_page.h"
+#include "hosts/web/web_keys.h"
+#include "hosts/web/web_page.h"
 
 namespace {
 

@@ -17,11 +17,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/monitor.h"
-#include "platform/sdl/frame_scaler.h"
-#include "platform/sdl/key_map.h"
-#include "platform/sdl/screenshot_name.h"
+#include "hosts/common/frame_scale.h"
+#include "hosts/sdl/frame_scaler.h"
+#include "hosts/sdl/key_map.h"
+#include "hosts/sdl/screenshot_name.h"
+#include "machine/cp437.h"
+#include "machine/monitor.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 # window compared with the headless recording of the same keys; a second run plays music into
 # SDL's disk audio driver. Skips (exit 77) where Xvfb, xdotool or xwd are missing.
 add_executable(shot_compare ${CMAKE_CURRENT_LIST_DIR}/shot_compare.cpp
-                            ${CMAKE_SOURCE_DIR}/platform/png_writer.cpp)
+                            ${CMAKE_SOURCE_DIR}/hosts/common/png_writer.cpp)
 target_include_directories(shot_compare PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(shot_compare PRIVATE PkgConfig::PNG)
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "display/palette.h"
+#include "hosts/headless/headless_audio.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/modplayer.h"
+#include "machine/runtime.h"
 #include "main/dialogue.h"
 #include "main/globals.h"
 #include "music/player.h"
-#include "platform/headless/headless_audio.h"
-#include "platform/headless/headless_host.h"
-#include "platform/modplayer.h"
-#include "platform/runtime.h"
 #include "scenes/scenes.h"
 #include "store/store.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/headless_run.h"
 
-#include "platform/headless/headless_audio.h"
+#include "hosts/headless/headless_audio.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -11,10 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/monitor.h"
-#include "platform/runtime.h"
-#include "platform/trace.h"
-#include "platform/vga.h"
+#include "machine/monitor.h"
+#include "machine/runtime.h"
+#include "machine/trace.h"
+#include "machine/vga.h"
 #include "tests/support/fixture_block.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 
 // One trace line "T EVENT FIELDS": Rest is everything after the event name and its space.
 struct TraceLine {

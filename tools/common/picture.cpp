@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/png_writer.h"
+#include "hosts/common/png_writer.h"
 #include "tools/common/gen_math.h"
 
 namespace gen {

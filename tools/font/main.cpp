@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "font_source.h"
-#include "platform/png_writer.h"
+#include "hosts/common/png_writer.h"
 
 namespace {
 

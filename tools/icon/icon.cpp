@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/monitor.h"
+#include "machine/monitor.h"
 #include "scenes/scene_data.h"
 
 namespace {
@@ -130,7 +130,7 @@ bool WritePngRgba(const std::string& path, int width, int height, const uint8_t*
 bool WriteSource(const std::string& path, const Rgba& icon) {
     std::ofstream out(path);
     out << "// Made by tools/icon from the title resource: the window icon, RGBA rows top first.\n"
-        << "#include \"platform/sdl/window_icon.h\"\n\n"
+        << "#include \"hosts/sdl/window_icon.h\"\n\n"
         << "const int WindowIconSize = " << icon.Size << ";\n"
         << "const uint8_t WindowIconRgba[" << icon.Pixels.size() << "] = {\n";
     for (size_t i = 0; i < icon.Pixels.size(); ++i) {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/png_writer.h"
+#include "hosts/common/png_writer.h"
 #include "tools/font/font_source.h"
 
 namespace {

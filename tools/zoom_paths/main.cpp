@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "hosts/common/png_writer.h"
 #include "paths.h"
-#include "platform/png_writer.h"
 
 namespace {
 

@@ -1,0 +1,37 @@
+// Scaling a refresh to the 4:3 frame of a window, a canvas, a recording or a screenshot: the
+// hosts' shared scaler (integer pre-scale, then a linear filter to the final size).
+#pragma once
+
+#include <vector>
+
+#include "machine/monitor.h"
+
+// Called by recordings, screenshots and the window: PICTURE at 4:3 into WIDTH x HEIGHT RGB
+// (integer pre-scale, then linear filter to the final size).
+void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb);
+// Called by hosts whose surfaces take RGBA (the browser's canvas): the same frame as
+// ScaleFrame, four bytes a pixel, alpha 255.
+void ScaleFrameRgba(const Picture& picture, int width, int height, uint8_t* rgba);
+
+// Where the 4:3 picture goes in an area of any size: the largest 4:3 rectangle centred in
+// WIDTH x HEIGHT (all zero for an empty area); the rest is the black letterbox.
+struct FitRect {
+    int X, Y, W, H;
+};
+FitRect FitFourThree(int width, int height);
+// The whole-number pre-scale of one axis: the largest factor that does not pass TARGET, at
+// least 1, so the linear stage enlarges by less than two.
+int PrescaleFactor(int source, int target);
+
+// One axis of ScaleFrame: for every output position, the two source pixels of the original
+// picture whose enlarged blocks it falls between, and the weight (0..255) of the second.
+struct ScaleAxis {
+    std::vector<int> First, Second, Weight;
+};
+// Called by ScaleFrame and by hosts that scale into a surface of their own (so the frame is
+// the same): POSITIONS outputs from SOURCE pixels enlarged FACTOR times, centres on centres.
+ScaleAxis MakeScaleAxis(int source, int factor, int positions);
+
+// The default size of recordings (--frames, --video).
+constexpr int RecordingWidth = 960;
+constexpr int RecordingHeight = 720;

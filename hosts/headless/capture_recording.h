@@ -1,0 +1,63 @@
+// The capture tool's recordings (--frames, --video): the show is deterministic, so several
+// worker processes run it again beside the tool's own run, each one scaling and encoding
+// its share of the frames, while the tool's run writes the trace and the music. At the end
+// the tool joins the video's pieces with the music, under a temporary name beside the target
+// that becomes the target's only when everything was written.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "hosts/common/frame_scale.h"
+#include "hosts/headless/headless_host.h"
+
+struct CaptureRecordingRequest {
+    std::string FramesDir, VideoPath;
+    int Width = RecordingWidth, Height = RecordingHeight;
+    FrameRate Rate = RefreshRate;
+};
+
+class CaptureRecording {
+  public:
+    ~CaptureRecording();
+    // Called by the tool before its run, before any file is opened: checks that the
+    // recordings can be written and starts the workers. Returns 0, or the exit status for a
+    // recording that cannot be made (with a message on stderr). In a worker it returns 0
+    // with IsWorker() true and OPTIONS set for the worker's run; in the tool it sets
+    // OPTIONS so that the workers follow the tool's run.
+    int Start(const CaptureRecordingRequest& request, HeadlessOptions& options);
+    bool IsWorker() const { return Worker >= 0; }
+    // The WAV the video takes its music from when the user asked for none ("" when no video).
+    std::string MusicPath() const;
+    // Called by a worker after its run; never returns.
+    [[noreturn]] void EndWorker(bool recorded, uint64_t refreshes);
+    // Called by the tool after its run of REFRESHES refreshes, with the finished WAV AUDIO
+    // whose first sample sounds at AUDIO_START microseconds (MUSIC_OK false: the music could
+    // not be written, so neither is the video): waits for the workers (with a progress line
+    // on a terminal), writes the video. Returns false (with a message) when a recording could
+    // not be written.
+    bool Finish(uint64_t refreshes, const std::string& audio, uint64_t audioStart, bool musicOk);
+
+  private:
+    void Abandon();
+    bool WaitForWorkers(uint64_t frames);
+
+    CaptureRecordingRequest Request;
+    VideoFormat Format{VideoCodec::H264, true};
+    std::string TempDir;
+    int Worker = -1, Workers = 0;
+    std::vector<pid_t> Pids;
+    std::vector<int> ResultPipes;
+    struct Shared* Board = nullptr;
+    uint64_t SegmentFrames = 0;
+    std::chrono::steady_clock::time_point Started;
+};
+
+// Called by the tool's signal handler: true once SIGINT or SIGTERM came.
+bool CaptureInterrupted();
+// Called by the tool at its start: SIGINT and SIGTERM are noted rather than fatal, so that
+// an interrupted recording is removed.
+void CaptureCatchInterrupts();

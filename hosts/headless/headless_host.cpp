@@ -1,0 +1,187 @@
+// The headless host: virtual time that moves only when the program waits, the VGA's own
+// refresh ticks on it, keys from the script, and the recordings of each refresh.
+#include "hosts/headless/headless_host.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "hosts/headless/digest.h"
+#include "hosts/headless/headless_audio.h"
+#include "machine/host.h"
+#include "machine/monitor.h"
+#include "machine/runtime.h"
+#include "machine/trace.h"
+#include "machine/vga.h"
+
+namespace {
+
+struct HeadlessState {
+    HeadlessOptions Options;
+    uint64_t Now = 0;       // microseconds
+    uint64_t Refreshes = 0; // refresh ticks passed; the next is Refreshes + 1
+    size_t NextKey = 0;
+    // The digest of the last refreshed picture; a refresh that shows the same picture again
+    // keeps it. The text mode's cursor and blinking change the picture without any write.
+    std::string Digest;
+    bool DigestOfText = false;
+};
+
+HeadlessState Host;
+
+void DigestPicture(bool changed) {
+    if (!changed && !Host.Digest.empty() && !Host.DigestOfText) {
+        return;
+    }
+    const Picture& picture = MonitorPicture();
+    Host.DigestOfText = picture.Width == 720;
+    Host.Digest = Sha256Hex(picture.Rgb, static_cast<size_t>(picture.Width) * picture.Height * 3);
+}
+
+// One refresh at the current tick: what the monitor holds becomes shown.
+void Refresh() {
+    ++Host.Refreshes;
+    bool changed = MonitorPending();
+    if (TraceEnabled() || Host.Options.FrameDigests) {
+        DigestPicture(changed);
+        TraceEvent("refresh " + std::to_string(Host.Refreshes) + " " + Host.Digest);
+    }
+    RecorderRefresh(Host.Refreshes, changed);
+    MonitorShown();
+}
+
+// Moves the clock to T, the music rendered up to both ends of the step.
+void AdvanceTo(uint64_t t) {
+    HeadlessAudioCatchUp();
+    Host.Now = t;
+    HeadlessAudioCatchUp();
+}
+
+bool WriteAll(int fd, const void* data, size_t size, int& error) {
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool HeadlessReset(const HeadlessOptions& options) {
+    RecorderAbandon();
+    Host.Options = options;
+    Host.Now = 0;
+    Host.Refreshes = 0;
+    Host.NextKey = 0;
+    Host.Digest.clear();
+    Host.DigestOfText = false;
+    const RecordingOptions& recording = options.Recording;
+    if (!recording.FramesDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(recording.FramesDir, error);
+        if (!std::filesystem::is_directory(recording.FramesDir, error) ||
+            ::access(recording.FramesDir.c_str(), W_OK) != 0) {
+            std::fprintf(stderr, "tovrainv-capture: cannot write the frames into %s\n",
+                         recording.FramesDir.c_str());
+            return false;
+        }
+    }
+    return RecorderStart(recording);
+}
+
+bool HeadlessFinish() {
+    return RecorderFinish(Host.Refreshes);
+}
+
+void HeadlessSetKeys(const std::vector<uint16_t>& keys) {
+    Host.Options.Keys = keys;
+    Host.NextKey = 0;
+}
+
+size_t HeadlessKeysLeft() {
+    return Host.Options.Keys.size() - Host.NextKey;
+}
+
+uint64_t HeadlessRefreshCount() {
+    return Host.Refreshes;
+}
+
+std::string HeadlessFrameDigest() {
+    return Host.Digest;
+}
+
+uint64_t HostMicros() {
+    return Host.Now;
+}
+
+void HostAwaitRefresh() {
+    AdvanceTo(RefreshTickMicros(Host.Refreshes + 1));
+    Refresh();
+}
+
+void HostDelay(uint32_t ms) {
+    uint64_t end = Host.Now + static_cast<uint64_t>(ms) * 1000;
+    while (RefreshTickMicros(Host.Refreshes + 1) <= end) {
+        AdvanceTo(RefreshTickMicros(Host.Refreshes + 1));
+        Refresh();
+    }
+    AdvanceTo(end);
+}
+
+uint16_t HostNextKey() {
+    if (Host.NextKey >= Host.Options.Keys.size()) {
+        std::fprintf(stderr, "tovrainv-capture: the program reads a key after the last key of "
+                             "the script\n");
+        std::fflush(stderr);
+        Halt(3);
+    }
+    return Host.Options.Keys[Host.NextKey++];
+}
+
+int HostConsoleEcho(const std::string& line) {
+    int result = 0;
+    if (Host.Options.EchoResultsIn >= 0) {
+        int32_t value = 0;
+        size_t got = 0;
+        while (got < sizeof value) {
+            ssize_t n = ::read(Host.Options.EchoResultsIn, reinterpret_cast<char*>(&value) + got,
+                               sizeof value - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return EPIPE; // the first run is gone: this one stops too
+            }
+            got += static_cast<size_t>(n);
+        }
+        return value;
+    }
+    if (Host.Options.EchoFd >= 0) {
+        std::string out = line + "\n";
+        WriteAll(Host.Options.EchoFd, out.data(), out.size(), result);
+    }
+    int32_t value = result;
+    for (int fd : Host.Options.EchoResultsOut) {
+        int ignored = 0;
+        WriteAll(fd, &value, sizeof value, ignored);
+    }
+    return result;
+}
+
+bool HeadlessPowerOn(const HeadlessOptions& options) {
+    VgaReset();
+    MonitorReset();
+    RunTimeReset();
+    return HeadlessReset(options);
+}

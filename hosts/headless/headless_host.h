@@ -1,0 +1,53 @@
+// The headless, deterministic host: a virtual clock in microseconds from 0, the refreshes of
+// the VGA's 400-line timing on it, keys from a script, console lines to a file descriptor,
+// and recordings of what every refresh shows. The capture tool and the tests drive it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_recorder.h"
+
+struct HeadlessOptions {
+    std::vector<uint16_t> Keys; // BIOS codes (scan << 8 | character), in reading order
+    bool FrameDigests = false;  // digest every refreshed picture even without a trace
+    RecordingOptions Recording; // PNG frames and video pieces (none by default)
+    int EchoFd = 1;             // where console lines are echoed; -1 drops them
+    // A run that repeats another one (to share its recording) echoes nothing: each console
+    // line has the result the first run's line had, read from here as an int.
+    int EchoResultsIn = -1;
+    std::vector<int> EchoResultsOut; // where each line's result goes for the repeating runs
+};
+
+// Called by the tool and the tests before a run; clock and refresh count to 0, keys and
+// recordings as OPTIONS say. Returns false (with a message on stderr) when a recording
+// cannot be started.
+bool HeadlessReset(const HeadlessOptions& options = {});
+// Called by the tool and the tests before a run: the machine as after power-on (the VGA in
+// text mode, the monitor, the run time) and then HeadlessReset(OPTIONS), whose result it
+// returns.
+bool HeadlessPowerOn(const HeadlessOptions& options = {});
+// Called by the tool and the tests at the end of a run, after HeadlessAudioFinish; finishes
+// the recordings. Returns false (with a message) when one of them could not be written.
+bool HeadlessFinish();
+
+// Reads a key script: comma-separated tokens, a printable character for itself or a key
+// name (esc, enter, space, tab, backspace, comma, ctrl+c, ctrl+break, f1..f12, up, down,
+// left, right, home, end, pgup, pgdn, ins, del), each optionally followed by *N to repeat
+// it N times. Returns false and sets ERROR for a bad script.
+bool ParseKeyScript(const std::string& spec, std::vector<uint16_t>& keys, std::string& error);
+// Replaces the keys still to be read.
+void HeadlessSetKeys(const std::vector<uint16_t>& keys);
+// The number of scripted keys not read yet.
+size_t HeadlessKeysLeft();
+
+// Time of refresh tick N (N = 1, 2, ...): floor(N * 800 * 449 / 25.175 MHz) in microseconds.
+constexpr uint64_t RefreshTickMicros(uint64_t n) {
+    return n * 14368000 / 1007;
+}
+// The refreshes so far (the frame number of the last one).
+uint64_t HeadlessRefreshCount();
+// The sha256 of the last refreshed picture, the monitor's scan-out at its own size (RGB), as
+// the trace has it; "" until a refresh computed one (with a trace or FrameDigests).
+std::string HeadlessFrameDigest();

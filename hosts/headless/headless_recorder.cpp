@@ -1,0 +1,214 @@
+// Every output frame is made when a refresh shows it: the picture scaled once to the
+// recording size (and turned into YUV for the video) and used again for as long as the
+// screen does not change.
+#include "hosts/headless/headless_recorder.h"
+#include "hosts/common/frame_scale.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+#include "hosts/common/png_writer.h"
+#include "hosts/headless/video_yuv.h"
+#include "machine/monitor.h"
+
+namespace {
+
+struct RecorderState {
+    bool Active = false;
+    RecordingOptions Options;
+    uint64_t SegmentFrames = 0;
+    // The frame made last, and whether the screen may have changed since.
+    std::vector<uint8_t> Rgb, Yuv;
+    bool Have = false, Dirty = true, Text = false;
+    uint64_t Version = 0;
+    // The last PNG written and the frame version it holds.
+    std::string LastPng;
+    uint64_t LastPngVersion = 0;
+    // The piece being fed and the one before it, which ffmpeg may still be finishing.
+    std::unique_ptr<SegmentEncoder> Current, Closing;
+    uint64_t CurrentSegment = 0;
+    bool Failed = false;
+};
+
+RecorderState Rec;
+
+void Error(const std::string& what) {
+    if (!Rec.Failed) {
+        std::string line = "tovrainv-capture: " + what + "\n";
+        if (::write(Rec.Options.ErrorFd, line.data(), line.size()) < 0) {
+            // Nowhere left to say it; the exit status still does.
+        }
+    }
+    Rec.Failed = true;
+}
+
+void TakePicture() {
+    if (Rec.Have && !Rec.Dirty && !Rec.Text) {
+        return;
+    }
+    const Picture& picture = MonitorPicture();
+    // The text mode's cursor and blinking characters change the picture without a write.
+    Rec.Text = picture.Width == 720;
+    ScaleFrame(picture, Rec.Options.Width, Rec.Options.Height, Rec.Rgb.data());
+    if (!Rec.Options.SegmentDir.empty()) {
+        RgbToYuv420(Rec.Rgb.data(), Rec.Options.Width, Rec.Options.Height, Rec.Yuv.data());
+    }
+    Rec.Have = true;
+    Rec.Dirty = false;
+    ++Rec.Version;
+}
+
+// A PNG appears under its name only when it is complete.
+void WriteFramePng(uint64_t k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(k + 1));
+    std::string path = Rec.Options.FramesDir + "/" + name;
+    std::string part = Rec.Options.FramesDir + "/." + name + ".part";
+    bool ok;
+    if (Rec.LastPngVersion == Rec.Version && !Rec.LastPng.empty()) {
+        std::error_code error;
+        ok = std::filesystem::copy_file(Rec.LastPng, part,
+                                        std::filesystem::copy_options::overwrite_existing, error);
+    } else {
+        ok = WritePng(part, Rec.Options.Width, Rec.Options.Height, Rec.Rgb.data(), true);
+    }
+    if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
+        ::unlink(part.c_str());
+        Error("cannot write the frames into " + Rec.Options.FramesDir);
+        return;
+    }
+    Rec.LastPng = path;
+    Rec.LastPngVersion = Rec.Version;
+}
+
+bool FinishClosing() {
+    bool ok = true;
+    if (Rec.Closing) {
+        ok = Rec.Closing->Finish();
+        Rec.Closing.reset();
+    }
+    return ok;
+}
+
+void WriteVideoFrame(uint64_t j) {
+    if (!Rec.Current || Rec.CurrentSegment != j) {
+        if (!FinishClosing()) {
+            Error("ffmpeg could not encode the video");
+            return;
+        }
+        // The piece before goes on encoding its last frames while this one is fed.
+        Rec.Closing = std::move(Rec.Current);
+        if (Rec.Closing) {
+            Rec.Closing->EndInput();
+        }
+        Rec.Current = std::make_unique<SegmentEncoder>();
+        Rec.CurrentSegment = j;
+        if (!Rec.Current->Start(SegmentPath(Rec.Options.SegmentDir, j), Rec.Options.Format,
+                                Rec.Options.Width, Rec.Options.Height, Rec.Options.Rate,
+                                Rec.Options.ErrorFd)) {
+            Error("cannot start ffmpeg for the video");
+            return;
+        }
+    }
+    if (!Rec.Current->Write(Rec.Yuv.data(), Rec.Yuv.size())) {
+        Error("ffmpeg stopped taking the video's frames");
+    }
+}
+
+void Emit(uint64_t k, bool png) {
+    uint64_t j = k / Rec.SegmentFrames;
+    if (Rec.Failed ||
+        j % static_cast<uint64_t>(Rec.Options.Shares) != static_cast<uint64_t>(Rec.Options.Share)) {
+        return;
+    }
+    TakePicture();
+    if (png && !Rec.Options.FramesDir.empty()) {
+        WriteFramePng(k);
+    }
+    if (!Rec.Options.SegmentDir.empty()) {
+        WriteVideoFrame(j);
+    }
+    if (Rec.Options.Written) {
+        Rec.Options.Written->fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+} // namespace
+
+uint64_t FramesUpTo(uint64_t refreshes, FrameRate rate) {
+    unsigned __int128 b = static_cast<unsigned __int128>(rate.Num) * RefreshRate.Den;
+    unsigned __int128 a = static_cast<unsigned __int128>(rate.Den) * RefreshRate.Num;
+    return static_cast<uint64_t>((refreshes * b + a - 1) / a);
+}
+
+uint64_t SegmentLength(const RecordingOptions& options) {
+    if (options.SegmentFrames) {
+        return options.SegmentFrames;
+    }
+    return std::max<uint64_t>(1, (2 * options.Rate.Num + options.Rate.Den - 1) / options.Rate.Den);
+}
+
+std::string SegmentPath(const std::string& dir, uint64_t j) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/seg-%06llu.nut", static_cast<unsigned long long>(j));
+    return dir + name;
+}
+
+bool RecorderStart(const RecordingOptions& options) {
+    RecorderAbandon();
+    if (options.FramesDir.empty() && options.SegmentDir.empty()) {
+        return true;
+    }
+    Rec.Options = options;
+    Rec.SegmentFrames = SegmentLength(options);
+    Rec.Rgb.assign(static_cast<size_t>(options.Width) * options.Height * 3, 0);
+    if (!options.SegmentDir.empty()) {
+        Rec.Yuv.assign(Yuv420Bytes(options.Width, options.Height), 0);
+    }
+    Rec.Active = true;
+    return true;
+}
+
+void RecorderRefresh(uint64_t n, bool changed) {
+    if (!Rec.Active) {
+        return;
+    }
+    Rec.Dirty = Rec.Dirty || changed;
+    uint64_t last = FramesUpTo(n, Rec.Options.Rate);
+    for (uint64_t k = FramesUpTo(n - 1, Rec.Options.Rate); k < last; ++k) {
+        Emit(k, true);
+    }
+}
+
+bool RecorderFinish(uint64_t refreshes) {
+    if (!Rec.Active) {
+        return true;
+    }
+    if (!Rec.Options.SegmentDir.empty()) {
+        // What the program drew last shows at the next refresh and stays on the screen.
+        Rec.Dirty = Rec.Dirty || MonitorPending();
+        uint64_t last = FramesUpTo(refreshes + HoldRefreshes, Rec.Options.Rate);
+        for (uint64_t k = FramesUpTo(refreshes, Rec.Options.Rate); k < last; ++k) {
+            Emit(k, false);
+        }
+        if (!FinishClosing()) {
+            Error("ffmpeg could not encode the video");
+        }
+        if (Rec.Current && !Rec.Current->Finish()) {
+            Error("ffmpeg could not encode the video");
+        }
+        Rec.Current.reset();
+    }
+    bool ok = !Rec.Failed;
+    Rec = RecorderState{};
+    return ok;
+}
+
+void RecorderAbandon() {
+    Rec.Current.reset();
+    Rec.Closing.reset();
+    Rec = RecorderState{};
+}

@@ -1,0 +1,8 @@
+#include <cstdio>
+
+#include "machine/runtime.h"
+
+void ErrorWriteLine(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}

@@ -1,0 +1,112 @@
+// The picture of one refresh, scanned out of the seen state as the VGA does it: 400 scan
+// lines, graphics rows repeated for their scan lines, text in 9x16 cells through the
+// attribute palette, every colour through the DAC.
+#include <cstring>
+
+#include "machine/monitor.h"
+#include "machine/monitor_seen.h"
+#include "machine/text_font.h"
+#include "machine/vga.h"
+
+namespace {
+
+Picture Shown;
+uint64_t RenderedBlink = ~0ull; // the blink phase the text picture was drawn in
+
+struct Rgb8 {
+    uint8_t R, G, B;
+};
+
+Rgb8 DacColour(int entry) {
+    const uint8_t* c = Seen.Dac + 3 * entry;
+    return {DacTo8(c[0]), DacTo8(c[1]), DacTo8(c[2])};
+}
+
+void RenderGraphics() {
+    const ScanGeometry& g = Seen.Geometry;
+    Shown.Width = 320;
+    Shown.Height = 400;
+    Rgb8 colour[256];
+    for (int e = 0; e < 256; ++e) {
+        colour[e] = DacColour(e);
+    }
+    const int rowBytes = 320 * 3;
+    for (int line = 0; line < 400; line += g.RowHeight) {
+        uint32_t start = static_cast<uint32_t>((line / g.RowHeight) * g.RowBytes);
+        uint8_t* out = Shown.Rgb + line * rowBytes;
+        for (int x = 0; x < 320; ++x) {
+            uint8_t index = g.View == ScanGeometry::Linear
+                                ? Seen.Linear[(start + x) & 0xFFFF]
+                                : Seen.Planes[PlaneByte(x & 3, (start + x / 4) & 0xFFFF)];
+            out[3 * x] = colour[index].R;
+            out[3 * x + 1] = colour[index].G;
+            out[3 * x + 2] = colour[index].B;
+        }
+        for (int repeat = 1; repeat < g.RowHeight && line + repeat < 400; ++repeat) {
+            std::memcpy(out + repeat * rowBytes, out, rowBytes);
+        }
+    }
+}
+
+// Blink clocks: the cursor turns every 16 refreshes, blinking text every 32.
+bool CursorOn() {
+    return (ShownCount / 16) % 2 == 0;
+}
+bool BlinkingTextOn() {
+    return (ShownCount / 32) % 2 == 0;
+}
+
+void RenderText() {
+    Shown.Width = 720;
+    Shown.Height = 400;
+    Rgb8 colour[16];
+    for (int i = 0; i < 16; ++i) {
+        colour[i] = DacColour(TextColourEntry[i]);
+    }
+    int cursorFirst = Seen.CursorStart & 0x1F, cursorLast = Seen.CursorEnd & 0x1F;
+    bool cursor = CursorOn() && (Seen.CursorStart & 0x20) == 0 && cursorFirst <= cursorLast;
+    const int lineBytes = 720 * 3;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            uint16_t cell = Seen.Text[row * 80 + column];
+            uint8_t code = static_cast<uint8_t>(cell & 0xFF), attribute = cell >> 8;
+            // Attribute bit 7 blinks the character; the background has only eight colours.
+            Rgb8 back = colour[(attribute >> 4) & 0x07];
+            Rgb8 fore = (attribute & 0x80) && !BlinkingTextOn() ? back : colour[attribute & 0x0F];
+            // The line-drawing characters continue into the ninth dot; the rest leave it blank.
+            bool ninth = code >= 0xC0 && code <= 0xDF;
+            bool hasCursor = cursor && row == Seen.CursorRow && column == Seen.CursorColumn;
+            for (int y = 0; y < 16; ++y) {
+                uint8_t bits = TextFont[code][y];
+                int dots = bits << 1 | (ninth ? bits & 1 : 0); // 9 dots, leftmost in bit 8
+                if (hasCursor && y >= cursorFirst && y <= cursorLast) {
+                    dots = 0x1FF;
+                }
+                uint8_t* out = Shown.Rgb + (row * 16 + y) * lineBytes + column * 9 * 3;
+                for (int x = 0; x < 9; ++x, out += 3) {
+                    const Rgb8& c = (dots >> (8 - x)) & 1 ? fore : back;
+                    out[0] = c.R;
+                    out[1] = c.G;
+                    out[2] = c.B;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+const Picture& MonitorPicture() {
+    bool text = Seen.Geometry.View == ScanGeometry::Text;
+    uint64_t blink = ShownCount / 16;
+    if (PictureStale || (text && blink != RenderedBlink)) {
+        if (text) {
+            RenderText();
+        } else {
+            RenderGraphics();
+        }
+        RenderedBlink = blink;
+        PictureStale = false;
+    }
+    return Shown;
+}

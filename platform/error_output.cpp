@@ -1,8 +1,0 @@
-#include <cstdio>
-
-#include "platform/runtime.h"
-
-void ErrorWriteLine(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-}
