@@ -57,21 +57,16 @@ uint8_t Mix(int a, int b, int weight) {
     return static_cast<uint8_t>((a * (256 - weight) + b * weight + 128) >> 8);
 }
 
-// Source row Y of the picture filtered across to the output width, BYTES a pixel (3: RGB, 4:
-// RGBA with alpha 255, which the blends keep at 255).
-template <int Bytes>
+// Source row Y of the picture filtered across to the output width, RGB.
 void FilterRow(const Picture& picture, const ScaleAxis& columns, int y, uint8_t* __restrict out) {
     const uint8_t* __restrict row = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
     const int* first = columns.First.data();
     const int* second = columns.Second.data();
     const int* weight = columns.Weight.data();
     const size_t n = columns.First.size();
-    for (size_t x = 0; x < n; ++x, out += Bytes) {
+    for (size_t x = 0; x < n; ++x, out += 3) {
         const uint8_t* a = row + first[x] * 3;
         const int w = weight[x];
-        if constexpr (Bytes == 4) {
-            out[3] = 255;
-        }
         if (w == 0) {
             out[0] = a[0];
             out[1] = a[1];
@@ -149,22 +144,15 @@ ScaleAxis MakeScaleAxis(int source, int factor, int positions) {
     return axis;
 }
 
-namespace {
-
-template <int Bytes> void Scale(const Picture& picture, int width, int height, uint8_t* rgb) {
+void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb) {
     if (width <= 0 || height <= 0) {
         return;
     }
     const FitRect fit = FitFourThree(width, height);
     const int w = fit.W, h = fit.H, left = fit.X, top = fit.Y;
-    const size_t stride = static_cast<size_t>(width) * Bytes;
+    const size_t stride = static_cast<size_t>(width) * 3;
     if (w != width || h != height) {
         std::memset(rgb, 0, stride * height);
-        if constexpr (Bytes == 4) {
-            for (size_t i = 3; i < stride * height; i += 4) {
-                rgb[i] = 255; // the bars are opaque black
-            }
-        }
     }
     if (w <= 0 || h <= 0 || picture.Width <= 0 || picture.Height <= 0) {
         return;
@@ -179,7 +167,7 @@ template <int Bytes> void Scale(const Picture& picture, int width, int height, u
         return a == b ||
                std::memcmp(picture.Rgb + a * rowBytes, picture.Rgb + b * rowBytes, rowBytes) == 0;
     };
-    std::vector<uint8_t> upper(static_cast<size_t>(w) * Bytes), lower(upper.size());
+    std::vector<uint8_t> upper(static_cast<size_t>(w) * 3), lower(upper.size());
     int upperRow = -1, lowerRow = -1;
     for (int y = 0; y < h; ++y) {
         int first = t->Rows.First[y], second = t->Rows.Second[y], weight = t->Rows.Weight[y];
@@ -188,19 +176,18 @@ template <int Bytes> void Scale(const Picture& picture, int width, int height, u
                 std::swap(upper, lower);
                 std::swap(upperRow, lowerRow);
             } else if (upperRow < 0 || !sameContent(first, upperRow)) {
-                FilterRow<Bytes>(picture, t->Columns, first, upper.data());
+                FilterRow(picture, t->Columns, first, upper.data());
             }
             upperRow = first;
         }
-        uint8_t* out =
-            rgb + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * Bytes;
+        uint8_t* out = rgb + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
         if (weight == 0 || sameContent(first, second)) {
             std::memcpy(out, upper.data(), upper.size());
             continue;
         }
         if (second != lowerRow) {
             if (lowerRow < 0 || !sameContent(second, lowerRow)) {
-                FilterRow<Bytes>(picture, t->Columns, second, lower.data());
+                FilterRow(picture, t->Columns, second, lower.data());
             }
             lowerRow = second;
         }
@@ -208,12 +195,55 @@ template <int Bytes> void Scale(const Picture& picture, int width, int height, u
     }
 }
 
-} // namespace
-
-void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb) {
-    Scale<3>(picture, width, height, rgb);
+Prescale PrescaleFor(int pictureWidth, int pictureHeight, int width, int height) {
+    const FitRect fit = FitFourThree(width, height);
+    if (fit.W <= 0 || fit.H <= 0 || pictureWidth <= 0 || pictureHeight <= 0) {
+        return Prescale{0, 0, 0, 0};
+    }
+    const int fx = PrescaleFactor(pictureWidth, fit.W), fy = PrescaleFactor(pictureHeight, fit.H);
+    return Prescale{fx, fy, pictureWidth * fx, pictureHeight * fy};
 }
 
-void ScaleFrameRgba(const Picture& picture, int width, int height, uint8_t* rgba) {
-    Scale<4>(picture, width, height, rgba);
+namespace {
+
+// Scan lines FIRST .. LAST - 1 enlarged, BYTES a pixel (4: alpha 255): each pixel repeated
+// FactorX times across, each row FactorY times down.
+template <int Bytes>
+void Enlarge(const Picture& picture, const Prescale& p, int first, int last, uint8_t* out) {
+    if (p.FactorX <= 0 || p.FactorY <= 0 || picture.Width * p.FactorX != p.Width ||
+        picture.Height * p.FactorY != p.Height) {
+        return;
+    }
+    first = std::max(first, 0);
+    last = std::min(last, picture.Height);
+    const size_t stride = static_cast<size_t>(p.Width) * Bytes;
+    for (int y = first; y < last; ++y) {
+        const uint8_t* in = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
+        uint8_t* row = out + static_cast<size_t>(y) * p.FactorY * stride;
+        uint8_t* at = row;
+        for (int x = 0; x < picture.Width; ++x, in += 3) {
+            for (int k = 0; k < p.FactorX; ++k, at += Bytes) {
+                at[0] = in[0];
+                at[1] = in[1];
+                at[2] = in[2];
+                if constexpr (Bytes == 4) {
+                    at[3] = 255;
+                }
+            }
+        }
+        for (int k = 1; k < p.FactorY; ++k) {
+            std::memcpy(row + k * stride, row, stride);
+        }
+    }
+}
+
+} // namespace
+
+void PrescaleFrame(const Picture& picture, const Prescale& p, uint8_t* rgb) {
+    Enlarge<3>(picture, p, 0, picture.Height, rgb);
+}
+
+void PrescaleRowsRgba(const Picture& picture, const Prescale& p, int first, int last,
+                      uint8_t* rgba) {
+    Enlarge<4>(picture, p, first, last, rgba);
 }

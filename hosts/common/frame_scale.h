@@ -9,9 +9,6 @@
 // Called by recordings, screenshots and the window: PICTURE at 4:3 into WIDTH x HEIGHT RGB
 // (integer pre-scale, then linear filter to the final size).
 void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb);
-// Called by hosts whose surfaces take RGBA (the browser's canvas): the same frame as
-// ScaleFrame, four bytes a pixel, alpha 255.
-void ScaleFrameRgba(const Picture& picture, int width, int height, uint8_t* rgba);
 
 // Where the 4:3 picture goes in an area of any size: the largest 4:3 rectangle centred in
 // WIDTH x HEIGHT (all zero for an empty area); the rest is the black letterbox.
@@ -22,6 +19,23 @@ FitRect FitFourThree(int width, int height);
 // The whole-number pre-scale of one axis: the largest factor that does not pass TARGET, at
 // least 1, so the linear stage enlarges by less than two.
 int PrescaleFactor(int source, int target);
+
+// The first stage of ScaleFrame for a WIDTH x HEIGHT area: the picture enlarged by the
+// whole factors of its axes (PrescaleFactor for the sides of the area's 4:3 rectangle). A
+// surface holding this, stretched linearly onto that rectangle, shows ScaleFrame's frame.
+struct Prescale {
+    int FactorX, FactorY; // at least 1
+    int Width, Height;    // the enlarged picture: the picture's size times the factors
+};
+// Called by the browser host and the capture tool; all zero for an empty area or picture.
+Prescale PrescaleFor(int pictureWidth, int pictureHeight, int width, int height);
+// Called by the capture tool: PICTURE enlarged as P says (P from PrescaleFor for this
+// picture's size), P.Width x P.Height RGB.
+void PrescaleFrame(const Picture& picture, const Prescale& p, uint8_t* rgb);
+// Called by the browser host: scan lines FIRST .. LAST - 1 of PICTURE enlarged into their
+// rows of the whole P.Width x P.Height RGBA frame (alpha 255); the other rows are left alone.
+void PrescaleRowsRgba(const Picture& picture, const Prescale& p, int first, int last,
+                      uint8_t* rgba);
 
 // One axis of ScaleFrame: for every output position, the two source pixels of the original
 // picture whose enlarged blocks it falls between, and the weight (0..255) of the second.

@@ -17,11 +17,11 @@ extern "C" {
 // Called by the page on every keydown; returns bit 0: the page must not act on the key,
 // bit 1: toggle fullscreen.
 int web_keydown(const char* code, const char* key, int modifiers);
-// Called by the page on a tap at device pixel (X, Y) of the canvas; puts the tapped answer
-// into the type-ahead buffer.
+// Called by the page on a tap at device pixel (X, Y) of its area (the picture's rectangle and
+// the bars around it); puts the tapped answer into the type-ahead buffer.
 void web_tap(int x, int y);
-// Called by the page when the canvas has a new device-pixel size: draws the last picture
-// again at that size.
+// Called by the page when its area has a new device-pixel size, or its canvas was cleared:
+// puts the last picture to the canvas again, at the pre-scale and place for that size.
 void web_resize(int width, int height);
 // Called by the page's timer while the program waits: renders the samples due by now.
 void web_audio_pump();
