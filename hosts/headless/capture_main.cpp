@@ -24,12 +24,14 @@ const char* const DefaultKeys = "y,5,space*5,esc";
 
 const char* const Usage =
     "usage: tovrainv-capture [--keys SPEC] [--trace FILE] [--frames DIR] [--wav FILE]\n"
-    "                        [--video FILE] [--size WxH] [--fps N] [--heap BYTES]\n"
+    "                        [--video FILE] [--size WxH] [--prescale WxH] [--fps N]\n"
+    "                        [--heap BYTES]\n"
     "Runs the invitation headless in the current directory (which holds tovrainv.exe and,\n"
     "for music, tovra.mod). SPEC: comma-separated keys, e.g. \"y,5,space*5,esc\" (default).\n"
     "--size (default 960x720, from 320x240 to 3840x2160) and --fps (default: every refresh,\n"
     "about 70.086 a second) shape --frames and --video; --video writes .mp4, .mov, .m4v or\n"
-    ".mkv (H.264 and AAC) or .webm (VP9 and Opus).\n";
+    ".mkv (H.264 and AAC) or .webm (VP9 and Opus). --prescale WxH, instead of --size, writes\n"
+    "--frames at the whole pre-scale for a WxH area, as a browser page's canvas holds them.\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tovrainv-capture: %s (--help lists the options)\n", message.c_str());
@@ -93,11 +95,11 @@ std::string PartName(const std::string& path) {
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN); // a dead encoder shows as a failed write, not a killed run
     std::signal(SIGXFSZ, SIG_IGN); // a file size limit shows as a failed write too
-    std::string keys = DefaultKeys, trace, frames, wav, video, size, fps;
-    bool haveSize = false, haveFps = false;
+    std::string keys = DefaultKeys, trace, frames, wav, video, size, prescale, fps;
+    bool haveSize = false, havePrescale = false, haveFps = false;
     uint32_t heap = HeapDefaultArena;
-    const std::string names[] = {"--keys",  "--trace", "--frames", "--wav",
-                                 "--video", "--heap",  "--size",   "--fps"};
+    const std::string names[] = {"--keys", "--trace", "--frames", "--wav",     "--video",
+                                 "--heap", "--size",  "--fps",    "--prescale"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -127,6 +129,9 @@ int main(int argc, char** argv) {
         } else if (name == "--size") {
             size = value;
             haveSize = true;
+        } else if (name == "--prescale") {
+            prescale = value;
+            havePrescale = true;
         } else if (name == "--fps") {
             fps = value;
             haveFps = true;
@@ -151,6 +156,16 @@ int main(int argc, char** argv) {
     }
     if (!video.empty() && (request.Width % 2 || request.Height % 2)) {
         return Fail("--size for a video takes an even width and height, not \"" + size + "\"");
+    }
+    if (havePrescale) {
+        if (!ParseSize(prescale, request.Width, request.Height)) {
+            return Fail("--prescale takes WIDTHxHEIGHT from 320x240 to 3840x2160, not \"" +
+                        prescale + "\"");
+        }
+        if (haveSize || frames.empty() || !video.empty()) {
+            return Fail("--prescale shapes --frames only, instead of --size");
+        }
+        request.Prescaled = true;
     }
     if (haveFps && !ParseRate(fps, request.Rate)) {
         return Fail("--fps takes a frame rate from 1 to 240 (60, or a fraction such as "

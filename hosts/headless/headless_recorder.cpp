@@ -4,6 +4,7 @@
 #include "hosts/headless/headless_recorder.h"
 #include "hosts/common/frame_scale.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@ struct RecorderState {
     uint64_t SegmentFrames = 0;
     // The frame made last, and whether the screen may have changed since.
     std::vector<uint8_t> Rgb, Yuv;
+    int FrameWidth = 0, FrameHeight = 0;
     bool Have = false, Dirty = true, Text = false;
     uint64_t Version = 0;
     // The last PNG written and the frame version it holds.
@@ -52,7 +54,20 @@ void TakePicture() {
     const Picture& picture = MonitorPicture();
     // The text mode's cursor and blinking characters change the picture without a write.
     Rec.Text = picture.Width == 720;
-    ScaleFrame(picture, Rec.Options.Width, Rec.Options.Height, Rec.Rgb.data());
+    if (Rec.Options.Prescaled) {
+        // Larger than the area when the area is smaller than the picture (the factors are
+        // at least 1).
+        const Prescale p =
+            PrescaleFor(picture.Width, picture.Height, Rec.Options.Width, Rec.Options.Height);
+        Rec.Rgb.resize(std::max(Rec.Rgb.size(), static_cast<size_t>(p.Width) * p.Height * 3));
+        PrescaleFrame(picture, p, Rec.Rgb.data());
+        Rec.FrameWidth = p.Width;
+        Rec.FrameHeight = p.Height;
+    } else {
+        ScaleFrame(picture, Rec.Options.Width, Rec.Options.Height, Rec.Rgb.data());
+        Rec.FrameWidth = Rec.Options.Width;
+        Rec.FrameHeight = Rec.Options.Height;
+    }
     if (!Rec.Options.SegmentDir.empty()) {
         RgbToYuv420(Rec.Rgb.data(), Rec.Options.Width, Rec.Options.Height, Rec.Yuv.data());
     }
@@ -73,7 +88,7 @@ void WriteFramePng(uint64_t k) {
         ok = std::filesystem::copy_file(Rec.LastPng, part,
                                         std::filesystem::copy_options::overwrite_existing, error);
     } else {
-        ok = WritePng(part, Rec.Options.Width, Rec.Options.Height, Rec.Rgb.data(), true);
+        ok = WritePng(part, Rec.FrameWidth, Rec.FrameHeight, Rec.Rgb.data(), true);
     }
     if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
         ::unlink(part.c_str());
