@@ -151,9 +151,9 @@ function audioTapScript({ tapUrl, seconds }) {
 
 // One page of the show in a fresh browser context: every request (but for the page itself
 // and data: URLs) and every error it makes is kept in LOG. TAP_SECONDS > 0 records the first
-// seconds of what reaches the audio destination.
-async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0 } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: scale });
+// seconds of what reaches the audio destination; HAS_TOUCH gives the page a touch screen.
+async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0, hasTouch = false } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch });
   const log = { requests: [], errors: [] };
   context.on('request', (request) => {
     const u = request.url();
@@ -213,10 +213,11 @@ async function pressAndAwait(page, key, wanted = 'key', timeout = 60000) {
   return awaitState(page, wanted, { after: Number(before.refreshes), timeout });
 }
 
-// The canvas as the page shows it: { width, height, rgba }, read through a 2D copy so it
-// works whatever context the page draws with.
+// The canvas's backing store as the page put it: { width, height, rgba }, read through a 2D
+// copy so it works whatever context the page draws with; and where the canvas lies on the
+// page, in CSS pixels (cssLeft, cssTop, cssWidth, cssHeight).
 async function readCanvas(page) {
-  const { width, height, data, cssWidth, cssHeight } = await page.evaluate(() => {
+  const { width, height, data, cssLeft, cssTop, cssWidth, cssHeight } = await page.evaluate(() => {
     const screen = document.getElementById('screen');
     const copy = document.createElement('canvas');
     copy.width = screen.width;
@@ -227,9 +228,12 @@ async function readCanvas(page) {
     let s = '';
     for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     const box = screen.getBoundingClientRect();
-    return { width: copy.width, height: copy.height, data: btoa(s), cssWidth: box.width, cssHeight: box.height };
+    return {
+      width: copy.width, height: copy.height, data: btoa(s),
+      cssLeft: box.left, cssTop: box.top, cssWidth: box.width, cssHeight: box.height,
+    };
   });
-  return { width, height, cssWidth, cssHeight, rgba: Buffer.from(data, 'base64') };
+  return { width, height, cssLeft, cssTop, cssWidth, cssHeight, rgba: Buffer.from(data, 'base64') };
 }
 
 module.exports = { findChromium, launch, openShow, pageState, awaitState, pressAndAwait, readCanvas };
