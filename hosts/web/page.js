@@ -200,6 +200,7 @@ var TovraPage = (function () {
   // --- audio: an AudioWorklet at the mixing rate, fed from the program's thread -------------
   const PrebufferSeconds = 0.2;
   const PumpMilliseconds = 40;
+  const DeviceLatencySeconds = 0.1;
   let audio = null;
   let workletUrl = null;
 
@@ -209,9 +210,17 @@ var TovraPage = (function () {
       warnOnce('this browser has no Web Audio; the show goes on without music');
       return false;
     }
+    // The music is no reply to a key: a device buffer of a tenth of a second (besides the
+    // worklet's own queue) lets the audio thread wake a tenth as often as the interactive
+    // default would, which is most of what a waiting page costs. An engine that refuses the
+    // hint still gets its default.
     let audioContext;
     try {
-      audioContext = new AudioContextClass({ sampleRate: rate });
+      try {
+        audioContext = new AudioContextClass({ sampleRate: rate, latencyHint: DeviceLatencySeconds });
+      } catch (e) {
+        audioContext = new AudioContextClass({ sampleRate: rate });
+      }
     } catch (e) {
       warnOnce(`the browser refuses sound at ${rate} Hz (${e.message}); the show goes on without music`);
       return false;
