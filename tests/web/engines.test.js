@@ -4,8 +4,8 @@
 // of our own), both at once: opened from disk and played y, 5, the pages, Esc, each must
 // show the dialogue, text page 1 and the closing line exactly as the headless recording of
 // the same keys, play the first five seconds of its music sample for sample as the headless
-// WAV, end with status 0 and say no error on the console. A browser that has no output
-// device keeps its sound held back, so both play into a sound server of our own with a
+// WAV, end with status 0, say no error on the console and load nothing. A browser with no
+// output device holds its sound back, so both play into a sound server of our own with a
 // null sink.
 //
 // TOVRA_SKIP_ENGINES=firefox,webkit leaves out the named engines, for a machine that lacks
@@ -109,12 +109,15 @@ async function playShow(t, engine, reference, services) {
     assert.equal(state.exit, '0');
   });
 
-  await t.test('no error on the console', async () => {
+  await t.test('no error on the console and nothing loaded', async () => {
     const log = await show.log();
     for (const warning of log.warnings) t.diagnostic(`${engine.name} ${warning}`);
     assert.deepEqual(log.errors, [], 'page errors and console errors');
     assert.deepEqual(await page.evaluate(() => window.TovraPage.errorLines), [], "the program's error output");
     assert.deepEqual(await page.evaluate(() => window.__tovraTap.errors), [], 'errors of the audio tap');
+    // What the page fetched (data: URLs are no request and not listed).
+    const loaded = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
+    assert.deepEqual(loaded.filter((u) => !u.startsWith('data:')), [], 'resources the page loaded');
   });
 }
 

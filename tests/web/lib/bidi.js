@@ -3,10 +3,9 @@
 // --remote-debugging-port: a fresh profile, one tab, scripts run in the page before its own,
 // console messages and uncaught errors kept, keys typed as the user types them.
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const WebSocket = require('ws');
-const { which, startGroup, until } = require('./services');
+const { which, startGroup, temporaryDir, until } = require('./services');
 const { DrivenPage } = require('./driven');
 
 // The browser the system has: $FIREFOX, else firefox-esr (or firefox) on PATH.
@@ -92,7 +91,8 @@ class BidiConnection {
 // opened URL, with each INIT script ({ fn, arg }: a function and its JSON-able argument) run in the
 // page before the page's own scripts. LOG() resolves to { errors, warnings } from the console.
 async function openFirefoxShow(url, { env = {}, viewport = { width: 960, height: 720 }, init = [] } = {}) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovrainv-firefox-'));
+  const profileDir = temporaryDir('tovrainv-firefox-');
+  const profile = profileDir.dir;
   const prefs = Object.entries(PREFS).map(([k, v]) => `user_pref(${JSON.stringify(k)}, ${JSON.stringify(v)});\n`);
   fs.writeFileSync(path.join(profile, 'user.js'), prefs.join(''));
   const browser = startGroup(
@@ -107,7 +107,7 @@ async function openFirefoxShow(url, { env = {}, viewport = { width: 960, height:
       connection.close();
     }
     await browser.stop();
-    fs.rmSync(profile, { recursive: true, force: true });
+    profileDir.remove();
   };
   try {
     const address = await until(

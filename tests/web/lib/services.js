@@ -23,10 +23,40 @@ function which(command) {
   return null;
 }
 
+// The groups still running and the directories made for them: should the test process end
+// before it stops them (a crash, an uncaught error), they go on the way out all the same.
+const running = new Set();
+const directories = new Set();
+process.on('exit', () => {
+  for (const pid of running) {
+    try {
+      process.kill(-pid, 'SIGKILL');
+    } catch {
+      // gone already
+    }
+  }
+  for (const dir of directories) fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// A fresh private directory under the system's temporary one, removed by remove() or at exit.
+function temporaryDir(prefix) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  fs.chmodSync(dir, 0o700);
+  directories.add(dir);
+  return {
+    dir,
+    remove() {
+      fs.rmSync(dir, { recursive: true, force: true });
+      directories.delete(dir);
+    },
+  };
+}
+
 // Starts COMMAND as the leader of a process group of its own; stop() ends the whole group
 // (a browser's helpers with it) and resolves when the leader is gone.
 function startGroup(command, args, options = {}) {
   const child = spawn(command, args, { detached: true, stdio: ['ignore', 'pipe', 'pipe'], ...options });
+  if (child.pid) running.add(child.pid);
   const output = [];
   const keep = (chunk) => {
     output.push(chunk.toString());
@@ -34,7 +64,12 @@ function startGroup(command, args, options = {}) {
   };
   child.stdout?.on('data', keep);
   child.stderr?.on('data', keep);
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  const exited = new Promise((resolve) =>
+    child.once('exit', (code, signal) => {
+      running.delete(child.pid);
+      resolve({ code, signal });
+    }),
+  );
   child.once('error', (error) => keep(`${command}: ${error.message}\n`));
   let stopping = null;
   const stop = () => {
@@ -103,8 +138,8 @@ async function startXvfb({ screen = '1280x1024x24' } = {}) {
 async function startPulse() {
   const command = which('pulseaudio');
   if (!command) throw new Error('pulseaudio is not installed (tools/install-deps.sh installs it)');
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovrainv-pulse-'));
-  fs.chmodSync(dir, 0o700);
+  const runtime = temporaryDir('tovrainv-pulse-');
+  const dir = runtime.dir;
   const socket = path.join(dir, 'native');
   const env = {
     ...process.env,
@@ -130,7 +165,7 @@ async function startPulse() {
   );
   const stop = async () => {
     await server.stop();
-    fs.rmSync(dir, { recursive: true, force: true });
+    runtime.remove();
   };
   try {
     await until(() => fs.existsSync(socket) || server.child.exitCode !== null, 10000, 'the sound server to open its socket');
@@ -156,4 +191,4 @@ function freePort() {
   });
 }
 
-module.exports = { which, startGroup, until, startXvfb, startPulse, freePort };
+module.exports = { which, startGroup, temporaryDir, until, startXvfb, startPulse, freePort };
