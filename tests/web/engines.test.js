@@ -12,6 +12,7 @@
 // them on purpose; where tools/install-deps.sh has run, all are there and all run.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { pageFile, outputDir, capture, framePath } = require('./lib/reference');
@@ -75,6 +76,8 @@ async function playShow(t, engine, reference, services) {
           : reference.trace.keys[step.frame.key];
         const name = step.name.replace(/ /g, '-');
         const result = await comparePage(page, readPng(framePath(reference, frame)), { cursor, dir, name });
+        // What the user saw, beside the canvas's own pixels.
+        if (result.differing > 0) fs.writeFileSync(path.join(dir, `${name}-screenshot.png`), await show.screenshot());
         assert.deepEqual([result.canvas.width, result.canvas.height], [960, 720], 'canvas size at a 960x720 viewport');
         assert.equal(
           result.differing,

@@ -155,7 +155,10 @@ async function openFirefoxShow(url, { env = {}, viewport = { width: 960, height:
         await connection.send('input.performActions', { context, actions: [{ type: 'key', id: 'keyboard', actions }] });
       },
     };
-    return { page: new DrivenPage(driver), log: async () => log, close, output: browser.log };
+    // The viewport as the user sees it, as PNG bytes.
+    const screenshot = async () =>
+      Buffer.from((await connection.send('browsingContext.captureScreenshot', { context })).data, 'base64');
+    return { page: new DrivenPage(driver), log: async () => log, screenshot, close, output: browser.log };
   } catch (error) {
     await close();
     throw error;

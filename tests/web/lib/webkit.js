@@ -131,7 +131,9 @@ async function openWebKitShow(url, { display, env = {}, viewport = { width: 960,
       },
     });
     const log = () => page.evaluate(() => window.__tovraConsole);
-    return { page, log, close, output: driver.log };
+    // The viewport as the user sees it, as PNG bytes.
+    const screenshot = async () => Buffer.from(await command(base, 'GET', route('/screenshot')), 'base64');
+    return { page, log, screenshot, close, output: driver.log };
   } catch (error) {
     await close();
     throw error;
