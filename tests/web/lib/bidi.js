@@ -87,7 +87,7 @@ class BidiConnection {
 }
 
 // Starts Firefox headless with ENV added to its environment (a sound server, say) and a
-// viewport of WIDTH x HEIGHT CSS pixels; resolves to { page, log, close } once it has
+// viewport of WIDTH x HEIGHT CSS pixels; resolves to { page, log, screenshot, close } once it has
 // opened URL, with each INIT script ({ fn, arg }: a function and its JSON-able argument) run in the
 // page before the page's own scripts. LOG() resolves to { errors, warnings } from the console.
 async function openFirefoxShow(url, { env = {}, viewport = { width: 960, height: 720 }, init = [] } = {}) {

@@ -61,8 +61,8 @@ function consoleWatch() {
 }
 
 // Starts WebKitWebDriver and MiniBrowser on DISPLAY with ENV added to their environment,
-// the page's viewport WIDTH x HEIGHT; resolves to { page, log, close } once URL has loaded
-// and each INIT script ({ fn, arg }) has run in it. LOG() resolves to { errors, warnings }
+// the page's viewport WIDTH x HEIGHT; resolves to { page, log, screenshot, close } once URL has
+// loaded and each INIT script ({ fn, arg }) has run in it. LOG() resolves to { errors, warnings }
 // from the console since then.
 async function openWebKitShow(url, { display, env = {}, viewport = { width: 960, height: 720 }, init = [] } = {}) {
   const port = await freePort();
@@ -72,7 +72,10 @@ async function openWebKitShow(url, { display, env = {}, viewport = { width: 960,
   const base = `http://127.0.0.1:${port}`;
   let session = null;
   const close = async () => {
-    if (session) await Promise.race([command(base, 'DELETE', `/session/${session}`).catch(() => {}), new Promise((r) => setTimeout(r, 5000))]);
+    if (session) {
+      const ended = command(base, 'DELETE', `/session/${session}`).catch(() => {});
+      await Promise.race([ended, new Promise((r) => setTimeout(r, 5000))]);
+    }
     await driver.stop();
   };
   try {
