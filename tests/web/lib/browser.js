@@ -65,10 +65,18 @@ class TovraTap extends AudioWorkletProcessor {
 registerProcessor('tovra-tap', TovraTap);
 `;
 
+// The recorder's module as the data: URL the page's worklet loads it from.
+function tapProcessorUrl() {
+  return `data:text/javascript;base64,${Buffer.from(TAP_PROCESSOR).toString('base64')}`;
+}
+
 // Runs in the page before its own scripts. Whatever is connected to an AudioDestinationNode
 // is connected to a recorder too (an AudioWorkletNode of ours, its silent output pulled by
 // the destination), which keeps every frame in order: window.__tovraTap.
 function audioTapScript({ tapUrl, seconds }) {
+  // A document with no AudioWorklet (a browser's own blank page before the page) has
+  // nothing to tap.
+  if (typeof AudioWorklet === 'undefined' || typeof AudioNode === 'undefined') return;
   const connect = AudioNode.prototype.connect;
   const addModule = AudioWorklet.prototype.addModule;
   const loaded = new WeakMap(); // AudioWorklet -> promise of our module
@@ -160,8 +168,7 @@ async function openShow(browser, url, { viewport = { width: 960, height: 720 }, 
     if (u !== url && !u.startsWith('data:')) log.requests.push(`${request.method()} ${u}`);
   });
   if (tapSeconds > 0) {
-    const tapUrl = `data:text/javascript;base64,${Buffer.from(TAP_PROCESSOR).toString('base64')}`;
-    await context.addInitScript(audioTapScript, { tapUrl, seconds: tapSeconds });
+    await context.addInitScript(audioTapScript, { tapUrl: tapProcessorUrl(), seconds: tapSeconds });
   }
   const page = await context.newPage();
   // Playwright does not report what a file:// page loads from disk; the DevTools protocol does.
@@ -232,4 +239,14 @@ async function readCanvas(page) {
   return { width, height, cssWidth, cssHeight, rgba: Buffer.from(data, 'base64') };
 }
 
-module.exports = { findChromium, launch, openShow, pageState, awaitState, pressAndAwait, readCanvas };
+module.exports = {
+  findChromium,
+  launch,
+  openShow,
+  pageState,
+  awaitState,
+  pressAndAwait,
+  readCanvas,
+  audioTapScript,
+  tapProcessorUrl,
+};
