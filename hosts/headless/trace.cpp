@@ -2,6 +2,7 @@
 // leaves every event up to its end.
 #include "machine/trace.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,9 +14,18 @@
 namespace {
 
 FILE* TraceFile = nullptr;
+int TraceError = 0; // of the first write that failed; nothing is written after it
 
 void Write(uint64_t time, const std::string& text) {
-    std::fprintf(TraceFile, "%llu %s\n", static_cast<unsigned long long>(time), text.c_str());
+    if (TraceError) {
+        return;
+    }
+    errno = 0;
+    if (std::fprintf(TraceFile, "%llu %s\n", static_cast<unsigned long long>(time),
+                     text.c_str()) < 0 ||
+        std::ferror(TraceFile)) {
+        TraceError = errno ? errno : EIO;
+    }
 }
 
 // The video memory of the last vram event and its digest: most events between two waits
@@ -45,8 +55,10 @@ bool TraceWriting = false;
 
 bool TraceOpen(const std::string& path) {
     TraceClose();
+    TraceError = 0;
     TraceFile = std::fopen(path.c_str(), "w");
     if (!TraceFile) {
+        TraceError = errno;
         return false;
     }
     std::setvbuf(TraceFile, nullptr, _IOLBF, 1 << 16);
@@ -56,12 +68,18 @@ bool TraceOpen(const std::string& path) {
     return true;
 }
 
-void TraceClose() {
+int TraceClose() {
     if (TraceFile) {
-        std::fclose(TraceFile);
+        errno = 0;
+        if (std::fclose(TraceFile) != 0 && !TraceError) {
+            TraceError = errno ? errno : EIO;
+        }
         TraceFile = nullptr;
         TraceWriting = false;
     }
+    int error = TraceError;
+    TraceError = 0;
+    return error;
 }
 
 void TraceEvent(const std::string& event) {

@@ -1,10 +1,6 @@
 #include "hosts/sdl/options.h"
 
-namespace {
-
-constexpr const char* Version = "1.0";
-
-} // namespace
+#include "hosts/common/version.h"
 
 Options ParseOptions(int argc, const char* const* argv) {
     Options options;
@@ -68,5 +64,5 @@ std::string HelpText() {
 }
 
 std::string VersionText() {
-    return std::string("tovrainv ") + Version + "\n";
+    return std::string("tovrainv ") + TovraVersion + "\n";
 }
