@@ -48,6 +48,7 @@ std::string HelpText() {
            "  Esc         on a text page: ends the show\n"
            "  Alt+Enter   fullscreen and back\n"
            "  PrtScr      saves a screenshot tovrainv-NNNN.png in the current directory\n"
+           "  Ctrl+F5     the same, where the desktop takes PrtScr for itself\n"
            "  closing the window ends the program at once\n"
            "\n"
            "Files: it reads tovrainv.exe (its pictures are appended to the program) and, for\n"

@@ -142,7 +142,9 @@ int main(int argc, char** argv) {
         }
         // The program has ended: its sound ends with it, whatever the stop left playing.
         HostAudioClose();
-        if (!HostWindowClosed()) {
+        if (status != 0) {
+            HostShowStop(status);
+        } else if (!HostWindowClosed()) {
             try {
                 HostHoldLastPicture(HoldLastPictureMs);
             } catch (const ProgramEnd&) {
