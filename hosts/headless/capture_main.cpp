@@ -4,8 +4,8 @@
 // 130 when a run with outputs was interrupted. A run that fails or is interrupted leaves none
 // of its outputs behind; one that has put them in place ends with the program's status.
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

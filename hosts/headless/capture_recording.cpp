@@ -132,8 +132,7 @@ int CaptureRecording::Start(const CaptureRecordingRequest& request, HeadlessOpti
             reason = errno;
         }
         if (reason) {
-            Say("cannot write the frames into " + request.FramesDir + ": " +
-                std::strerror(reason));
+            Say("cannot write the frames into " + request.FramesDir + ": " + std::strerror(reason));
             return RecordingFailed;
         }
         // A shorter run would leave the older run's later frames beside its own, and a
@@ -154,7 +153,8 @@ int CaptureRecording::Start(const CaptureRecordingRequest& request, HeadlessOpti
                            : DirectoryOf(request.VideoPath) + "/." + NameOf(request.VideoPath);
     std::string pattern = base + ".XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-        Say("cannot write " + (request.VideoPath.empty() ? request.FramesDir : request.VideoPath) +
+        Say((request.VideoPath.empty() ? "cannot write the frames into " + request.FramesDir
+                                       : "cannot write the video " + request.VideoPath) +
             ": " + std::strerror(errno));
         return RecordingFailed;
     }
@@ -331,8 +331,7 @@ bool CaptureRecording::Finish(uint64_t refreshes, const std::string& audio, uint
         int64_t offset =
             static_cast<int64_t>(audioStart) - static_cast<int64_t>(RefreshTickMicros(1));
         std::string reason;
-        ok = AssembleVideo(segments, counts, Request.Rate, Format, audio, offset, finished,
-                           reason);
+        ok = AssembleVideo(segments, counts, Request.Rate, Format, audio, offset, finished, reason);
         if (ok) {
             Finished = finished;
         } else if (!CaptureInterrupted()) {

@@ -94,9 +94,10 @@ void FinishWav() {
     uint8_t header[WavHeaderBytes];
     WavHeader(header, Recording.Rate ? Recording.Rate : SilentWavRate, Recording.Frames);
     errno = 0;
-    if (!Recording.Error && (std::fseek(Recording.File, 0, SEEK_SET) != 0 ||
-                             std::fwrite(header, 1, sizeof header, Recording.File) != sizeof header ||
-                             std::fflush(Recording.File) != 0)) {
+    if (!Recording.Error &&
+        (std::fseek(Recording.File, 0, SEEK_SET) != 0 ||
+         std::fwrite(header, 1, sizeof header, Recording.File) != sizeof header ||
+         std::fflush(Recording.File) != 0)) {
         Recording.Error = errno ? errno : EIO;
     }
     errno = 0;
@@ -105,8 +106,8 @@ void FinishWav() {
     }
     Recording.File = nullptr;
     if (Recording.Error && !CaptureInterrupted()) {
-        std::fprintf(stderr, "tovrainv-capture: cannot write %s: %s\n",
-                     Recording.Path.c_str(), std::strerror(Recording.Error));
+        std::fprintf(stderr, "tovrainv-capture: cannot write %s: %s\n", Recording.Path.c_str(),
+                     std::strerror(Recording.Error));
     }
 }
 

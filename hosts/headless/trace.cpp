@@ -21,8 +21,8 @@ void Write(uint64_t time, const std::string& text) {
         return;
     }
     errno = 0;
-    if (std::fprintf(TraceFile, "%llu %s\n", static_cast<unsigned long long>(time),
-                     text.c_str()) < 0 ||
+    if (std::fprintf(TraceFile, "%llu %s\n", static_cast<unsigned long long>(time), text.c_str()) <
+            0 ||
         std::ferror(TraceFile)) {
         TraceError = errno ? errno : EIO;
     }
