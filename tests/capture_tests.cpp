@@ -762,6 +762,7 @@ TEST(CaptureToolSlow, AnInterruptLeavesAllOrNothing) {
         Expect Result;
         bool SignalFromFfmpeg = false; // the signal comes as ffmpeg joins the pieces
         int Signal = SIGTERM;
+        bool Group = false; // to the tool's process group, as Ctrl+C on a terminal sends it
     };
     const Case cases[] = {
         {"frames: the trace begun", false, [](const std::string& d) { return AnyHidden(d); },
@@ -776,6 +777,9 @@ TEST(CaptureToolSlow, AnInterruptLeavesAllOrNothing) {
          [](const std::string& d) { return std::filesystem::exists(d + "/t.txt"); }, Expect::Whole},
         {"video: the first piece begun", true,
          [](const std::string& d) { return AnyHidden(d, "seg-000000.nut"); }, Expect::Nothing},
+        {"video: Ctrl+C as the first piece is encoded", true,
+         [](const std::string& d) { return AnyHidden(d, "seg-000000.nut"); }, Expect::Nothing,
+         false, SIGINT, true},
         {"video: the pieces being joined", true, nullptr, Expect::Nothing, true},
         {"video: in place", true,
          [](const std::string& d) { return std::filesystem::exists(d + "/v.mp4"); }, Expect::Whole},
@@ -798,10 +802,15 @@ TEST(CaptureToolSlow, AnInterruptLeavesAllOrNothing) {
             env.push_back("PATH=" + dir + "/bin:" + std::getenv("PATH"));
         }
         bool signalled = false;
+        // setsid gives the tool a process group of its own, the terminal's foreground group.
+        std::vector<std::string> wrapper;
+        if (c.Group) {
+            wrapper = {"setsid"};
+        }
         CaptureResult run =
-            RunCaptureTool(dir, c.Video ? videoArgs : framesArgs, env, {}, [&](pid_t pid) {
+            RunCaptureTool(dir, c.Video ? videoArgs : framesArgs, env, wrapper, [&](pid_t pid) {
                 if (c.Moment && AwaitMoment(pid, [&] { return c.Moment(dir); })) {
-                    signalled = ::kill(pid, c.Signal) == 0;
+                    signalled = ::kill(c.Group ? -pid : pid, c.Signal) == 0;
                 }
             });
         EXPECT_TRUE(ProcessesIn(dir).empty()) << ProcessesIn(dir).front();
