@@ -360,6 +360,14 @@ run_in=$work/elsewhere
 if start_program stop-key SDL_AUDIODRIVER=dummy; then
     press n
     await_stop stop-key
+    # Ctrl+F5 is a screenshot, as PrtScr is, and no key for the program: the wait goes on.
+    press ctrl+F5
+    for _ in $(seq 50); do
+        [ -e "$work/elsewhere/tovrainv-0001.png" ] && break
+        sleep 0.1
+    done
+    [ -e "$work/elsewhere/tovrainv-0001.png" ] || fail "stop-key: Ctrl+F5 saved no screenshot"
+    kill -0 "$program_pid" 2>/dev/null || fail "stop-key: Ctrl+F5 ended the wait"
     press space
     ended_with stop-key 2
 fi
