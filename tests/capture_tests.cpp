@@ -104,15 +104,11 @@ TEST(CaptureTool, HelpListsTheOptionsAndTheKeyNames) {
                   std::string::npos)
             << name;
     }
-    std::string script;
-    for (char& c : names) {
-        c = c == '\n' ? ' ' : c;
-    }
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] != ' ') {
-            script += names[i];
-        }
-    }
+    // The list, without its line breaks and indents, is itself a key script.
+    std::string script = names;
+    script.erase(
+        std::remove_if(script.begin(), script.end(), [](char c) { return c == ' ' || c == '\n'; }),
+        script.end());
     std::vector<uint16_t> keys;
     std::string error;
     EXPECT_TRUE(ParseKeyScript(script, keys, error)) << error << ": " << script;
