@@ -1,5 +1,8 @@
 // The event trace: one line per event, flushed line by line so that a run that dies still
-// leaves every event up to its end.
+// leaves every event up to its end (in the capture tool, under the trace's hidden temporary
+// name: only a finished run's trace is renamed into place). A failed write is remembered,
+// and nothing is written after it, so that the run can say so rather than leave a trace
+// with holes.
 #include "machine/trace.h"
 
 #include <cerrno>
