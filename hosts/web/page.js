@@ -220,7 +220,9 @@ var TovraPage = (function () {
     return b;
   }
 
-  function setControls(group, buttons) {
+  // FOLLOW: the focus moves to the first of BUTTONS when the last answer was given with a
+  // control (from the question to the rates; never onto End, where Enter would end the show).
+  function setControls(group, buttons, follow = false) {
     focusOnControls = focusOnControls || controls.contains(document.activeElement);
     controls.replaceChildren(...buttons);
     controls.hidden = buttons.length === 0;
@@ -229,9 +231,10 @@ var TovraPage = (function () {
     } else {
       controls.removeAttribute('aria-label');
     }
-    // Who answered with the controls finds the next ones under the focus.
-    if (focusOnControls && buttons.length) {
-      buttons[0].focus();
+    if (buttons.length) {
+      if (focusOnControls && follow) {
+        buttons[0].focus();
+      }
       focusOnControls = false;
     }
   }
@@ -263,7 +266,7 @@ var TovraPage = (function () {
       setControls('Music', [button('Yes, with music', 0x1579), button('No', 0x316e, 'No music')]);
       setHint(Hints.question);
     } else if (kind === 'rate') {
-      setControls('Mixing rate', step.rates.map((r) => button(`${r.hz} Hz`, r.word)));
+      setControls('Mixing rate', step.rates.map((r) => button(`${r.hz} Hz`, r.word)), true);
       setHint(Hints.rate);
     } else if (kind === 'page') {
       if (!controlsShown()) {
