@@ -123,8 +123,8 @@ var TovraPage = (function () {
   // deliverKey: the one way a key reaches the program, whatever gave it (a keydown, a tap on
   // the picture, one of the page's controls). It is called synchronously inside the trusted
   // event handler, so whatever a browser allows only inside a user gesture (starting sound)
-  // can be done here; step.kind tells which key read the program is at, and at the rate menu
-  // step.rates gives the rate of each answer's word.
+  // can be done here: until keyGiven below, step.kind tells which key read the program is
+  // at, and at the rate menu step.rates gives the rate of each answer's word.
   function deliverKey(word) {
     if (!ready || !word) {
       return;
@@ -190,6 +190,7 @@ var TovraPage = (function () {
   const reader = document.getElementById('reader');
   const coarse = !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
   let step = { kind: 'other', rates: [] };
+  let shownStep = '';
   let pageTurned = false;
   let focusOnControls = false;
 
@@ -253,6 +254,13 @@ var TovraPage = (function () {
   }
 
   function showStep(kind, lines, rates) {
+    // The rate menu is read again after every key it ignores: the same step, kept as it is,
+    // so the focus stays and a screen reader does not hear the dialogue again.
+    const shown = `${kind}\n${rates}\n${lines}`;
+    if (shown === shownStep) {
+      return;
+    }
+    shownStep = shown;
     step = {
       kind,
       rates: rates ? rates.split(';').map((r) => {
@@ -290,6 +298,7 @@ var TovraPage = (function () {
       setHint('');
     }
     if (answered) {
+      shownStep = '';
       step = { kind: 'other', rates: [] };
       root.dataset.step = 'other';
       setControls('', []);

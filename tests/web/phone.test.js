@@ -23,8 +23,8 @@ const QUESTION = 'Do you have a Sound Blaster? (and a 486? |:-)';
 const CLOSING = 'Really sorry about the GUS player.I couldn`t finish it. <:-(';
 const RATES = [8000, 10000, 12000, 16000, 22000, 28000, 32000];
 
-// Waits until the program reads a key at STEP ("question", "rate", "page") with LINES (or
-// any) in the live region.
+// Waits until the program reads a key at STEP ("question", "rate", "page") with FIRST_LINE
+// (if given) first in the live region.
 async function awaitStep(page, step, firstLine = null) {
   try {
     await page.waitForFunction(
@@ -75,7 +75,7 @@ function checkControls(boxes, names, viewport) {
   }
 }
 
-test('the invitation on a phone', { timeout: 240000, concurrency: ORIENTATIONS.length + 1 }, async (t) => {
+test('the invitation on a phone', { timeout: 240000, concurrency: ORIENTATIONS.length + 2 }, async (t) => {
   const browser = await launch();
   t.after(() => browser.close());
   const url = pathToFileURL(pageFile).href;
@@ -170,6 +170,11 @@ test('the invitation on a phone', { timeout: 240000, concurrency: ORIENTATIONS.l
     assert.equal(await focused(), '8000 Hz', 'the focus moves on to the rates');
     for (let i = 0; i < 4; i++) await page.keyboard.press('Tab');
     assert.equal(await focused(), '22000 Hz');
+    // A key the menu ignores is read again at the same menu: the focus stays where it is.
+    await page.keyboard.press('x');
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+    assert.equal((await pageState(page)).step, 'rate');
+    assert.equal(await focused(), '22000 Hz', 'the focus after an ignored key');
     await page.keyboard.press('Enter');
     await awaitStep(page, 'page', pages[0][0]);
     assert.equal(await page.evaluate(() => window.__tovraTap.rate), 22000, 'the audio runs at the chosen rate');
@@ -183,5 +188,19 @@ test('the invitation on a phone', { timeout: 240000, concurrency: ORIENTATIONS.l
     assert.deepEqual(log.errors, [], 'page errors and console errors');
   });
 
-  await Promise.all([...ORIENTATIONS.map(touchRun), keyboardRun()]);
+  // "No" by touch: the show without music, as the "n" key gives it.
+  const silentRun = () => t.test('portrait: "No" gives the show without music', async (st) => {
+    const { page, log, context } = await openShow(browser, url, { viewport: ORIENTATIONS[0].viewport, scale: SCALE, mobile: true, tapSeconds: 2 });
+    st.after(() => context.close());
+    await awaitStep(page, 'question');
+    await page.getByRole('button', { name: 'No music' }).tap();
+    await awaitStep(page, 'page', pages[0][0]);
+    assert.equal(await page.evaluate(() => window.__tovraTap.connections), 0, 'nothing is connected to an audio destination');
+    await page.getByRole('button', { name: 'End the show' }).tap();
+    await awaitState(page, 'end', { timeout: 60000 });
+    assert.equal((await pageState(page)).exit, '0');
+    assert.deepEqual(log.errors, [], 'page errors and console errors');
+  });
+
+  await Promise.all([...ORIENTATIONS.map(touchRun), keyboardRun(), silentRun()]);
 });
