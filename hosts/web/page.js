@@ -1,8 +1,8 @@
 // The page around the program (emitted before emscripten's own glue, so Module is ours to
 // set up): the program's files from the page itself, the canvas, keys and taps, the controls,
 // hint and readable text of each step, the audio worklet, and the page's state for whoever
-// watches it (dataset.state, step, exit, micros, refreshes). TovraFiles (the payloads) and TovraWorkletSource are put into the page by
-// hosts/web/assemble.js.
+// watches it (dataset.state, step, exit, micros, refreshes). TovraFiles (the payloads) and
+// TovraWorkletSource are put into the page by hosts/web/assemble.js.
 'use strict';
 
 var TovraPage = (function () {
@@ -104,6 +104,7 @@ var TovraPage = (function () {
   // --- keys and taps -------------------------------------------------------------------------
   let codeBuffer = 0, keyBuffer = 0;
   const EscWord = 0x011b;
+  const EscCharacter = 27; // what the program tests, whatever key gave it
 
   function wake() {
     if (keyWaiter) {
@@ -124,7 +125,8 @@ var TovraPage = (function () {
   // the picture, one of the page's controls). It is called synchronously inside the trusted
   // event handler, so whatever a browser allows only inside a user gesture (starting sound)
   // can be done here: until keyGiven below, step.kind tells which key read the program is
-  // at, and at the rate menu step.rates gives the rate of each answer's word.
+  // at, and at the rate menu step.rates gives the rate of each answer's word (the program
+  // goes by the word's character, its low byte: a keypad digit chooses as the top row's does).
   function deliverKey(word) {
     if (!ready || !word) {
       return;
@@ -206,10 +208,13 @@ var TovraPage = (function () {
       : 'Any key turns the page; Esc (or \u201cEnd\u201d) ends the show.',
   };
 
+  // Called by the keydown handler; true while the page shows controls.
   function controlsShown() {
     return controls.childElementCount > 0;
   }
 
+  // Called by showStep; a button that gives WORD, named NAME for assistive technology when
+  // its LABEL says less.
   function button(label, word, name) {
     const b = document.createElement('button');
     b.type = 'button';
@@ -221,6 +226,7 @@ var TovraPage = (function () {
     return b;
   }
 
+  // Called at each step and by an answer; BUTTONS become the controls, GROUP names them.
   // FOLLOW: the focus moves to the first of BUTTONS when the last answer was given with a
   // control (from the question to the rates; never onto End, where Enter would end the show).
   function setControls(group, buttons, follow = false) {
@@ -240,11 +246,13 @@ var TovraPage = (function () {
     }
   }
 
+  // Called at each step and by an answer; TEXT (none: no hint) beside the picture.
   function setHint(text) {
     hint.textContent = text || '';
     hint.hidden = !text;
   }
 
+  // Called at each step and by an answer; LINES become the live region's paragraphs.
   function setReader(lines) {
     reader.replaceChildren(...lines.map((line) => {
       const p = document.createElement('p');
@@ -253,6 +261,8 @@ var TovraPage = (function () {
     }));
   }
 
+  // Called by the host at every key read (and once at the end, as "other"): KIND, the screen's
+  // LINES (one string, a line a row) and at the rate menu its RATES ("word:hz;...").
   function showStep(kind, lines, rates) {
     // The rate menu is read again after every key it ignores: the same step, kept as it is,
     // so the focus stays and a screen reader does not hear the dialogue again.
@@ -287,12 +297,15 @@ var TovraPage = (function () {
     }
   }
 
-  // What a key given at the current step has done: an answer takes its controls and its hint
-  // away; on the text pages the hint goes with the first page turned, the End control with Esc.
+  // Called by deliverKey after WORD has gone to the program: an answer takes its step's
+  // controls, hint and text away; on the text pages the hint goes with the first page turned,
+  // the End control with Esc.
   function keyGiven(word) {
     const kind = step.kind;
-    const answered = kind === 'question' || (kind === 'rate' && step.rates.some((r) => r.word === word)) ||
-      (kind === 'page' && word === EscWord);
+    const character = word & 0xff;
+    const answered = kind === 'question' ||
+      (kind === 'rate' && step.rates.some((r) => (r.word & 0xff) === character)) ||
+      (kind === 'page' && character === EscCharacter);
     if (kind === 'page' && !answered) {
       pageTurned = true;
       setHint('');
@@ -307,8 +320,9 @@ var TovraPage = (function () {
     }
   }
 
-  // Where the picture leaves room: the bars above and below it (portrait), beside it
-  // (landscape); over its lower part when it fills the window.
+  // Called on every resize; the hint and the controls go where the picture leaves room: the
+  // bars above and below it (portrait), beside it (landscape); over its foot when it fills
+  // the window.
   function placePanels() {
     const w = window.innerWidth, h = window.innerHeight;
     const pictureWidth = Math.min(w, (h * 4) / 3);

@@ -39,6 +39,7 @@ const std::vector<uint8_t>& StoredPageText() {
     return PageText;
 }
 
+// The name the page knows STEP by.
 const char* StepName(KeyStep step) {
     switch (step) {
     case KeyStep::Question:
@@ -53,6 +54,7 @@ const char* StepName(KeyStep step) {
     return "other";
 }
 
+// Hands SCREEN to the page: its step, its lines one a row, its rates as "word:hz;...".
 void Show(const ScreenText& screen) {
     std::string lines, rates;
     for (const std::string& line : screen.Lines) {

@@ -36,6 +36,7 @@ uint16_t DigitWord(char d) {
     return KeyWord(scan, static_cast<uint8_t>(d));
 }
 
+// The rate menu's choice whose line ROW begins with, or null.
 const RateChoice* RateOfRow(const uint16_t* row) {
     for (const RateChoice& choice : RateTable) {
         if (RowBegins(row, choice.MenuLine)) {
@@ -45,6 +46,7 @@ const RateChoice* RateOfRow(const uint16_t* row) {
     return nullptr;
 }
 
+// Appends C (below U+10000, as every code page 437 character is) to OUT in UTF-8.
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
