@@ -159,9 +159,9 @@ function audioTapScript({ tapUrl, seconds }) {
 
 // One page of the show in a fresh browser context: every request (but for the page itself
 // and data: URLs) and every error it makes is kept in LOG. TAP_SECONDS > 0 records the first
-// seconds of what reaches the audio destination.
-async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0 } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: scale });
+// seconds of what reaches the audio destination; MOBILE emulates a phone's touch screen.
+async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0, mobile = false } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, isMobile: mobile, hasTouch: mobile });
   const log = { requests: [], errors: [] };
   context.on('request', (request) => {
     const u = request.url();
