@@ -27,7 +27,7 @@ deps:
 # (`make test` and `make bench` configure it again after installing them).
 $(BUILD)/CMakeCache.txt:
 	@$(DEPS) run
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRA_WEB_BUILD=$(abspath $(WEB_BUILD))
 
 build: $(BUILD)/CMakeCache.txt
 	@$(DEPS) run
