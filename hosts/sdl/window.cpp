@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -404,7 +405,11 @@ void Window::SetIcon() {
 void Window::SaveScreenshot() {
     std::vector<uint8_t> rgb(static_cast<size_t>(ScreenshotWidth) * ScreenshotHeight * 3);
     ScaleFrame(*shown_, ScreenshotWidth, ScreenshotHeight, rgb.data());
-    std::string path = ReserveScreenshotName(".", nextScreenshot_);
+    // The installed launcher runs the program in the directory of its files and names here
+    // the directory it was started from, where the user looks for the pictures.
+    const char* dir = std::getenv("TOVRAINV_SCREENSHOT_DIR");
+    const bool here = !dir || !*dir;
+    std::string path = ReserveScreenshotName(here ? "." : dir, nextScreenshot_);
     if (path.empty() || !WritePng(path, ScreenshotWidth, ScreenshotHeight, rgb.data())) {
         if (!path.empty()) {
             std::remove(path.c_str()); // the name was claimed empty; give it back
@@ -413,5 +418,6 @@ void Window::SaveScreenshot() {
                      path.empty() ? "" : " as ", path.c_str());
         return;
     }
-    std::fprintf(stderr, "tovrainv: screenshot saved as %s\n", path.substr(2).c_str());
+    std::fprintf(stderr, "tovrainv: screenshot saved as %s\n",
+                 here ? path.substr(2).c_str() : path.c_str());
 }
