@@ -145,6 +145,8 @@ void WebProgramStarts() {
     web_set_state("run");
 }
 
+uint16_t WebLastKeyWord = 0;
+
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int web_keydown(const char* code, const char* key, int modifiers) {
@@ -159,6 +161,7 @@ EMSCRIPTEN_KEEPALIVE int web_keydown(const char* code, const char* key, int modi
     DomKeyAction action = TranslateKeyDown(event);
     if (action.Word) {
         Keys.Push(action.Word);
+        WebLastKeyWord = action.Word;
     }
     return (action.Taken ? 1 : 0) | (action.Host == HostKey::ToggleFullscreen ? 2 : 0);
 }
@@ -169,7 +172,8 @@ EMSCRIPTEN_KEEPALIVE void web_tap(int x, int y) {
     if (fit.H > 0 && x >= fit.X && x < fit.X + fit.W && y >= fit.Y && y < fit.Y + fit.H) {
         row = static_cast<int>(static_cast<int64_t>(y - fit.Y) * 25 / fit.H);
     }
-    Keys.Push(TapWord(Vga.Mode == VgaBiosMode::Text03h, Vga.Text, row));
+    WebLastKeyWord = TapWord(Vga.Mode == VgaBiosMode::Text03h, Vga.Text, row);
+    Keys.Push(WebLastKeyWord);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
