@@ -122,7 +122,7 @@ var TovraPage = (function () {
     const modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.shiftKey ? 4 : 0) |
       (event.metaKey ? 8 : 0) | (altGraph ? 16 : 0);
     const action = Module._web_keydown(codeBuffer, keyBuffer, modifiers);
-    audioGesture();
+    audioGesture(event.isTrusted);
     if (action & 1) {
       event.preventDefault();
     }
@@ -143,7 +143,7 @@ var TovraPage = (function () {
     const x = Math.floor(((event.clientX - rect.left) * canvas.width) / rect.width);
     const y = Math.floor(((event.clientY - rect.top) * canvas.height) / rect.height);
     Module._web_tap(x, y);
-    audioGesture();
+    audioGesture(event.isTrusted);
     wake();
   });
   canvas.addEventListener('dblclick', () => {
@@ -205,9 +205,10 @@ var TovraPage = (function () {
     return { context, loading, gestured: false };
   }
 
-  // Called synchronously by every trusted key and tap handler once the program has the key:
-  // the sound starts (or comes back) inside the gesture, which is where browsers allow it.
-  function audioGesture() {
+  // Called synchronously by every key and tap handler once the program has the key (TRUSTED:
+  // the user's own, not a script's): the sound starts (or comes back) inside the gesture,
+  // which is where browsers allow it.
+  function audioGesture(trusted) {
     const rate = Module._web_answer_rate();
     if (rate && !audio && !(primed && primed.context.sampleRate === rate)) {
       if (primed) {
@@ -216,7 +217,7 @@ var TovraPage = (function () {
       primed = makeContext(rate);
     }
     const made = audio || primed;
-    if (made && !made.closed) {
+    if (made && !made.closed && trusted) {
       made.gestured = true;
       if (made.context.state === 'suspended') {
         made.context.resume().catch(() => {});
@@ -276,7 +277,9 @@ var TovraPage = (function () {
       const latency = (a.context.outputLatency || 0) + (a.context.baseLatency || 0);
       a.closeTimer = setTimeout(() => closeAudio(a, 'closed'), 1000 * (latency + CloseMarginSeconds));
     } else if (m.kind === 'status') {
-      a.status = m;
+      // How far ahead of the mix the show's changes land, for whoever watches the page.
+      root.dataset.audioLead = (1000 * m.behind / a.context.sampleRate).toFixed(1);
+      root.dataset.audioCatching = m.catching ? '1' : '0';
     }
   }
 
