@@ -510,6 +510,11 @@ var TovraPage = (function () {
       root.dataset.state = state;
     },
     end(status, micros, state) {
+      if (primed) {
+        // A context made for a rate answer whose music never started.
+        primed.context.close().catch(() => {});
+        primed = null;
+      }
       root.dataset.exit = String(status);
       root.dataset.micros = String(Math.round(micros));
       root.dataset.state = state;

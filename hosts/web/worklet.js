@@ -179,15 +179,17 @@ class TovraMusic extends AudioWorkletProcessor {
     if (this.done || !this.mix) {
       return true; // silence until the page closes the context
     }
-    if (this.keepInStep()) {
+    const catching = this.keepInStep();
+    this.sinceStatus += left.length;
+    if (this.sinceStatus >= StatusFrames && this.last) {
+      // Told as this quantum starts, where the changes are placed.
+      this.sinceStatus = 0;
+      this.port.postMessage({ kind: 'status', pos: this.pos, behind: this.behind(), catching });
+    }
+    if (catching) {
       this.render(Math.min(CatchUpFramesPerQuantum, this.behind() - this.lead), null, null, 0);
     } else {
       this.render(left.length, left, right, 0);
-    }
-    this.sinceStatus += left.length;
-    if (this.sinceStatus >= StatusFrames && this.last) {
-      this.sinceStatus = 0;
-      this.port.postMessage({ kind: 'status', pos: this.pos, behind: this.behind(), catching: this.catching });
     }
     return true;
   }

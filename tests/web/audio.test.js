@@ -156,6 +156,26 @@ test(`the page's clock ${SKEW_PPM} ppm fast or slow for ${SKEW_SECONDS} s: no ga
   }
 });
 
+test('a worklet the browser refuses: the context is closed, the show goes on and says why', { timeout: 120000 }, async (t) => {
+  const browser = await launch();
+  t.after(() => browser.close());
+  const refuse = () => {
+    AudioWorklet.prototype.addModule = () => Promise.reject(new DOMException('refused here', 'AbortError'));
+  };
+  const { page, log } = await openShow(browser, url, { init: { script: refuse, arg: null } });
+  const warnings = [];
+  page.on('console', (m) => {
+    if (m.type() === 'warning') warnings.push(m.text());
+  });
+  await toPageOne(page);
+  await page.waitForFunction(() => document.documentElement.dataset.audio === 'failed', null, { timeout: 10000, polling: 100 });
+  assert.ok(warnings.some((w) => w.includes('the audio worklet does not load (refused here)')), `the page says why: ${JSON.stringify(warnings)}`);
+  await pressAndAwait(page, 'Space', 'key');
+  await pressAndAwait(page, 'Escape', 'end');
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.exit), '0');
+  assert.deepEqual(log.errors, []);
+});
+
 // Chromium holds a context made without a user's gesture; a page driven through DevTools
 // with userGesture false gets none (Playwright's own calls would give one).
 test('a context held until a gesture on page 1 comes in step with the show', { timeout: 180000 }, async (t) => {
