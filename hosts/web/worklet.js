@@ -187,10 +187,15 @@ class TovraMusic extends AudioWorkletProcessor {
       this.port.postMessage({ kind: 'status', pos: this.pos, behind: this.behind(), catching });
     }
     if (catching) {
-      this.render(Math.min(CatchUpFramesPerQuantum, this.behind() - this.lead), null, null, 0);
-    } else {
-      this.render(left.length, left, right, 0);
+      const need = this.behind() - this.lead;
+      const skip = Math.min(CatchUpFramesPerQuantum, need);
+      this.render(skip, null, null, 0);
+      if (skip < need || !this.mix) {
+        return true; // still behind: this quantum stays silent
+      }
+      this.catching = false;
     }
+    this.render(left.length, left, right, 0);
     return true;
   }
 }
