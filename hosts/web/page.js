@@ -275,6 +275,7 @@ var TovraPage = (function () {
     } else if (m.kind === 'ended') {
       // The mixer's last frame still has the device's latency to go before it is heard.
       const latency = (a.context.outputLatency || 0) + (a.context.baseLatency || 0);
+      clearTimeout(a.closeTimer);
       a.closeTimer = setTimeout(() => closeAudio(a, 'closed'), 1000 * (latency + CloseMarginSeconds));
     } else if (m.kind === 'status') {
       // How far ahead of the mix the show's changes land, for whoever watches the page.

@@ -38,7 +38,9 @@ const LeadSeconds = 0.025; // how far ahead of the mix a change is placed
 const LeadLowSeconds = 0.005; // below this the page's clock runs slow: the offset moves
 const LeadHighSeconds = 0.045; // above this it runs fast
 const CatchUpSeconds = 0.4; // further behind than this the music has not been running
-const CatchUpFramesPerQuantum = 8192; // mixed unheard in one go while catching up
+// Mixed unheard in one quantum while catching up: about 1.5 ms of a desktop core at 22000 Hz,
+// where the mixer runs some 500 times as fast as the music plays.
+const CatchUpFramesPerQuantum = 16384;
 const PieceFrames = 4096; // the mixer's largest piece
 const StatusFrames = 8192; // how often the page hears how the music stands
 

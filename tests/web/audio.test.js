@@ -148,8 +148,10 @@ test(`the page's clock ${SKEW_PPM} ppm fast or slow for ${SKEW_SECONDS} s: no ga
       assert.ok(lead.max <= LEAD_MAX_MS && lead.min >= 0, `the show's changes land ${lead.min} to ${lead.max} ms ahead`);
       assert.ok(heard.endDb <= -60, `the fade's last 20 ms are at ${heard.endDb.toFixed(1)} dBFS`);
       if (plainFadeEnd !== null) {
-        // The tap's own blocks make the press's frame uncertain by a few tens of ms.
-        assert.ok(fadeEnd <= plainFadeEnd + ms(60), `the fade ends ${((fadeEnd - plainFadeEnd) / RATE * 1000).toFixed(0)} ms later than with a true clock`);
+        // The press's frame is known to the tap's block of 1024 frames (46 ms) and the key's
+        // way into the page; a lead at the top of its window adds 20 ms. A page whose music
+        // drifted with its clock would be 225 ms late by now.
+        assert.ok(fadeEnd <= plainFadeEnd + ms(100), `the fade ends ${((fadeEnd - plainFadeEnd) / RATE * 1000).toFixed(0)} ms later than with a true clock`);
       }
       assert.deepEqual(errors, []);
     });
