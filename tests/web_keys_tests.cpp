@@ -7,7 +7,7 @@
 #include <string>
 
 #include "hosts/web/web_keys.h"
-#include "hosts/web/web_page.h"
+#include "hosts/web/web_screen.h"
 
 namespace {
 
@@ -163,49 +163,15 @@ TEST(WebTaps, TheDialoguesAnswersCanBeTapped) {
         {"the first rate", true, 2, 0x0231},
         {"a rate in the middle", true, 4, 0x0433},
         {"the last rate", true, 8, 0x0837},
-        {"a row like a rate that is none", true, 9, 0x3920},
-        {"the title", true, 0, 0x3920},
-        {"an empty row", true, 24, 0x3920},
-        {"outside the picture", true, -1, 0x3920},
-        {"past the last row", true, 25, 0x3920},
-        {"a graphics mode shows no text", false, 1, 0x3920},
+        {"a row like a rate that is none", true, 9, 0},
+        {"the title", true, 0, 0},
+        {"an empty row: not an answer", true, 24, 0},
+        {"outside the picture", true, -1, 0},
+        {"past the last row", true, 25, 0},
+        {"a graphics mode: a text page turns", false, 1, 0x3920},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TapWord(c.TextMode, screen.Cells, c.Row), c.Word) << c.Name;
-    }
-}
-
-} // namespace
-
-namespace {
-
-// The page starts its sound inside the gesture whose key answers the rate menu, at that rate.
-TEST(WebTaps, TheRateAnAnswerPicksIsReadFromTheMenuShown) {
-    TextScreen menu;
-    menu.Row(2, "1 - 8000Hz");
-    menu.Row(6, "5 - 22000Hz");
-    menu.Row(8, "7 - 32000Hz");
-    TextScreen question;
-    question.Row(1, "Do you have a Sound Blaster? (and a 486? |:-)");
-    struct Case {
-        const char* Name;
-        const TextScreen& Screen;
-        bool TextMode;
-        uint16_t Word;
-        uint16_t Rate;
-    };
-    const Case cases[] = {
-        {"the first rate", menu, true, 0x0231, 8000},
-        {"a rate in the middle", menu, true, 0x0635, 22000},
-        {"the last rate", menu, true, 0x0837, 32000},
-        {"a digit whose line is not shown", menu, true, 0x0433, 0},
-        {"a key that is no digit", menu, true, 0x3920, 0},
-        {"no key yet", menu, true, 0, 0},
-        {"a digit at the question", question, true, 0x0635, 0},
-        {"a graphics mode shows no menu", menu, false, 0x0635, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(RateOfAnswer(c.TextMode, c.Screen.Cells, c.Word), c.Rate) << c.Name;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "hosts/sdl/frame_scaler.h"
 #include "hosts/sdl/key_map.h"
 #include "hosts/sdl/screenshot_name.h"
+#include "hosts/sdl/stop_text.h"
 #include "machine/cp437.h"
 #include "machine/monitor.h"
 
@@ -141,6 +142,9 @@ const std::vector<KeyCase> KeyCases = {
     {"F12", Press(SDL_SCANCODE_F12, SDLK_F12), {0x8600}},
     {"Shift+F1", Press(SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT), {0x5400}},
     {"Ctrl+F2", Press(SDL_SCANCODE_F2, SDLK_F2, KMOD_LCTRL), {0x5F00}},
+    // Ctrl+F5 is the screenshot key; F5 alone and with Alt stay the program's.
+    {"F5", Press(SDL_SCANCODE_F5, SDLK_F5), {0x3F00}},
+    {"Alt+F5", Press(SDL_SCANCODE_F5, SDLK_F5, KMOD_LALT), {0x6C00}},
     {"Alt+F10", Press(SDL_SCANCODE_F10, SDLK_F10, KMOD_LALT), {0x7100}},
     {"Shift+F12", Press(SDL_SCANCODE_F12, SDLK_F12, KMOD_RSHIFT), {0x8800}},
     {"Up", Press(SDL_SCANCODE_UP, SDLK_UP), {0x4800}},
@@ -209,6 +213,8 @@ TEST(WindowKeys, HostKeysNeverReachTheProgram) {
         {"PrtScr", Press(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN), HostKey::Screenshot},
         {"Alt+PrtScr (SysRq)", Press(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_LALT),
          HostKey::Screenshot},
+        {"Ctrl+F5", Press(SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL), HostKey::Screenshot},
+        {"right Ctrl+F5", Press(SDL_SCANCODE_F5, SDLK_F5, KMOD_RCTRL), HostKey::Screenshot},
     };
     for (const HostCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -216,6 +222,42 @@ TEST(WindowKeys, HostKeysNeverReachTheProgram) {
         EXPECT_TRUE(feed.Words.empty());
         ASSERT_EQ(feed.Actions.size(), 1u);
         EXPECT_EQ(feed.Actions[0], c.Action);
+    }
+}
+
+TEST(WindowStop, AMissingFileSaysWhereItWasLookedForAndHowToRun) {
+    EXPECT_EQ(MissingFileLine("", "/home/u"), "");
+    EXPECT_EQ(MissingFileLine("tovrainv.exe", "/home/u/src"),
+              "tovrainv: tovrainv.exe was looked for in /home/u/src and is not there; run the "
+              "program where it was built: cd build && ./tovrainv.exe");
+}
+
+TEST(WindowStop, LinesBreakAtSpacesWithinTheScreen) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        size_t Columns;
+        std::vector<std::string> Lines;
+    };
+    const std::string eighty(80, 'x');
+    const Case cases[] = {
+        {"a stop message",
+         "Runtime error 002 at DF04:002A.\n",
+         80,
+         {"Runtime error 002 at DF04:002A."}},
+        {"an empty line kept", "a\n\nb\n", 80, {"a", "", "b"}},
+        {"no line break at the end", "a", 80, {"a"}},
+        {"a line that fills the screen", eighty + "\n", 80, {eighty}},
+        {"broken at the last space", "aaa bbb ccc", 5, {"aaa", "bbb", "ccc"}},
+        {"spaces at a break dropped", "aaa   bbb", 5, {"aaa", "bbb"}},
+        {"a word longer than a line cut", "abcdefgh ij", 5, {"abcde", "fgh", "ij"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ScreenLines(c.Text, c.Columns), c.Lines);
+    }
+    for (const std::string& line : ScreenLines(MissingFileLine("tovra.mod", "/a/b/c"))) {
+        EXPECT_LE(line.size(), 80u) << line;
     }
 }
 

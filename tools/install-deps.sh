@@ -12,6 +12,7 @@ packages=(
     xvfb xdotool x11-apps ffmpeg sox
     x11-utils
     emscripten dpkg-dev chromium
+    firefox-esr webkit2gtk-driver pulseaudio
 )
 missing=()
 for p in "${packages[@]}"; do

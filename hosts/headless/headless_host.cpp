@@ -3,6 +3,7 @@
 #include "hosts/headless/headless_host.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "hosts/headless/digest.h"
 #include "hosts/headless/headless_audio.h"
+#include "hosts/headless/interrupts.h"
 #include "machine/host.h"
 #include "machine/monitor.h"
 #include "machine/runtime.h"
@@ -40,8 +42,12 @@ void DigestPicture(bool changed) {
     Host.Digest = Sha256Hex(picture.Rgb, static_cast<size_t>(picture.Width) * picture.Height * 3);
 }
 
-// One refresh at the current tick: what the monitor holds becomes shown.
+// One refresh at the current tick: what the monitor holds becomes shown. An interrupted run
+// goes no further: the tool removes what it wrote.
 void Refresh() {
+    if (CaptureInterrupted()) {
+        throw ProgramEnd{128 + SIGINT};
+    }
     ++Host.Refreshes;
     bool changed = MonitorPending();
     if (TraceEnabled() || Host.Options.FrameDigests) {

@@ -37,6 +37,8 @@ bool HeadlessFinish();
 // left, right, home, end, pgup, pgdn, ins, del), each optionally followed by *N to repeat
 // it N times. Returns false and sets ERROR for a bad script.
 bool ParseKeyScript(const std::string& spec, std::vector<uint16_t>& keys, std::string& error);
+// Called by the tool's --help; the key names above, comma-separated, in the order of their table.
+std::string KeyScriptNames();
 // Replaces the keys still to be read.
 void HeadlessSetKeys(const std::vector<uint16_t>& keys);
 // The number of scripted keys not read yet.

@@ -1,10 +1,6 @@
 #include "hosts/sdl/options.h"
 
-namespace {
-
-constexpr const char* Version = "1.0";
-
-} // namespace
+#include "hosts/common/version.h"
 
 Options ParseOptions(int argc, const char* const* argv) {
     Options options;
@@ -52,6 +48,7 @@ std::string HelpText() {
            "  Esc         on a text page: ends the show\n"
            "  Alt+Enter   fullscreen and back\n"
            "  PrtScr      saves a screenshot tovrainv-NNNN.png in the current directory\n"
+           "  Ctrl+F5     the same, where the desktop takes PrtScr for itself\n"
            "  closing the window ends the program at once\n"
            "\n"
            "Files: it reads tovrainv.exe (its pictures are appended to the program) and, for\n"
@@ -68,5 +65,5 @@ std::string HelpText() {
 }
 
 std::string VersionText() {
-    return std::string("tovrainv ") + Version + "\n";
+    return std::string("tovrainv ") + TovraVersion + "\n";
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/sdl/held_stderr.h"
 #include "machine/host.h"
 
 namespace {
@@ -51,7 +52,11 @@ bool HostAudioOpen(uint32_t rate, AudioSource* source) {
     if (!source || rate == 0) {
         return false;
     }
+    // The sound library says on stderr what it did not find on its way to a device; the
+    // one line of NoSound is all a user without one needs to read.
+    HeldStderr held;
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        held.Release(false);
         return NoSound();
     }
     SDL_AudioSpec want{};
@@ -63,6 +68,7 @@ bool HostAudioOpen(uint32_t rate, AudioSource* source) {
     SDL_AudioSpec have{};
     Source = source;
     Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    held.Release(Device != 0);
     if (Device == 0) {
         Source = nullptr;
         return NoSound();

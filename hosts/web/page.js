@@ -1,8 +1,8 @@
 // The page around the program (emitted before emscripten's own glue, so Module is ours to
-// set up): the program's files from the page itself, the canvas, keys and taps, the audio
-// worklet, and the page's state for whoever watches it (dataset.state, exit, micros,
-// refreshes). TovraFiles (the payloads) and TovraWorkletSource are put into the page by
-// hosts/web/assemble.js.
+// set up): the program's files from the page itself, the canvas, keys and taps, the controls,
+// hint and readable text of each step, the audio worklet, and the page's state for whoever
+// watches it (dataset.state, step, exit, micros, refreshes). TovraFiles (the payloads) and
+// TovraWorkletSource are put into the page by hosts/web/assemble.js.
 'use strict';
 
 var TovraPage = (function () {
@@ -103,6 +103,8 @@ var TovraPage = (function () {
 
   // --- keys and taps -------------------------------------------------------------------------
   let codeBuffer = 0, keyBuffer = 0;
+  const EscWord = 0x011b;
+  const EscCharacter = 27; // what the program tests, whatever key gave it
 
   function wake() {
     if (keyWaiter) {
@@ -112,8 +114,30 @@ var TovraPage = (function () {
     }
   }
 
+  // deliverKey: the one way a key reaches the program, whatever gave it (a keydown, a tap on
+  // the picture, one of the page's controls). It is called synchronously inside the trusted
+  // event handler, so whatever a browser allows only inside a user gesture (starting sound)
+  // can be done here: until keyGiven below, step.kind tells which key read the program is
+  // at, and at the rate menu step.rates gives the rate of each answer's word (the program
+  // goes by the word's character, its low byte: a keypad digit chooses as the top row's does).
+  function deliverKey(word) {
+    if (!ready || !word) {
+      return;
+    }
+    audioGesture(word);
+    Module._web_push_key(word);
+    keyGiven(word);
+    wake();
+  }
+
   window.addEventListener('keydown', (event) => {
     if (!ready) {
+      return;
+    }
+    // While controls are shown, Tab moves between them and Enter or Space presses the one
+    // that has the focus, as on any page; every other key is the program's as always.
+    if (controlsShown() && (event.key === 'Tab' ||
+        (controls.contains(event.target) && (event.key === 'Enter' || event.key === ' ')))) {
       return;
     }
     stringToUTF8(event.code || '', codeBuffer, 64);
@@ -122,29 +146,28 @@ var TovraPage = (function () {
     const modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.shiftKey ? 4 : 0) |
       (event.metaKey ? 8 : 0) | (altGraph ? 16 : 0);
     const action = Module._web_keydown(codeBuffer, keyBuffer, modifiers);
-    audioGesture(event.isTrusted);
     if (action & 1) {
       event.preventDefault();
     }
     if ((action & 2) && !event.repeat) {
       toggleFullscreen();
     }
-    wake();
+    deliverKey(action >>> 8);
   });
 
   canvas.addEventListener('pointerdown', (event) => {
     lastPointer = event.pointerType;
   });
+  // A tap on the picture: an answer's row on the text screen, the next page on a text page;
+  // at other times (the scenes, the end) nothing.
   canvas.addEventListener('pointerup', (event) => {
-    if (!ready || event.pointerType === 'mouse') {
+    if (!ready || event.pointerType === 'mouse' || step.kind === 'other') {
       return;
     }
     const rect = canvas.getBoundingClientRect();
     const x = Math.floor(((event.clientX - rect.left) * canvas.width) / rect.width);
     const y = Math.floor(((event.clientY - rect.top) * canvas.height) / rect.height);
-    Module._web_tap(x, y);
-    audioGesture(event.isTrusted);
-    wake();
+    deliverKey(Module._web_tap(x, y));
   });
   canvas.addEventListener('dblclick', () => {
     if (lastPointer === 'mouse') {
@@ -152,14 +175,157 @@ var TovraPage = (function () {
     }
   });
 
-  // On a touch screen, say once how to answer without a keyboard.
-  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) {
-    const hint = document.getElementById('hint');
-    if (hint) {
-      hint.hidden = false;
-      setTimeout(() => hint.classList.add('gone'), 6000);
+  // --- the steps: controls, hint and readable text beside the picture ----------------------
+  // At each key read the program's host says which read it is (showStep); the page offers
+  // the answers as buttons outside the picture, says what to do, and keeps the screen's
+  // lines in a live region for assistive technology.
+  const controls = document.getElementById('controls');
+  const hint = document.getElementById('hint');
+  const reader = document.getElementById('reader');
+  const coarse = !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+  let step = { kind: 'other', rates: [] };
+  let shownStep = '';
+  let pageTurned = false;
+  let focusOnControls = false;
+
+  const Hints = {
+    question: coarse
+      ? 'Tap \u201cYes, with music\u201d to see the show with its music, or \u201cNo\u201d.'
+      : 'Press Y (or choose \u201cYes, with music\u201d) for the show with music, any other key for none.',
+    rate: coarse
+      ? 'Choose a mixing rate; the music starts with it.'
+      : 'Press 1 to 7 (or choose a rate) for the mixing rate; the music starts with it.',
+    page: coarse
+      ? 'Tap the picture to turn the page; \u201cEnd\u201d ends the show.'
+      : 'Any key turns the page; Esc (or \u201cEnd\u201d) ends the show.',
+  };
+
+  // Called by the keydown handler; true while the page shows controls.
+  function controlsShown() {
+    return controls.childElementCount > 0;
+  }
+
+  // Called by showStep; a button that gives WORD, named NAME for assistive technology when
+  // its LABEL says less.
+  function button(label, word, name) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = label;
+    if (name) {
+      b.setAttribute('aria-label', name);
+    }
+    b.addEventListener('click', () => deliverKey(word));
+    return b;
+  }
+
+  // Called at each step and by an answer; BUTTONS become the controls, GROUP names them.
+  // FOLLOW: the focus moves to the first of BUTTONS when the last answer was given with a
+  // control (from the question to the rates; never onto End, where Enter would end the show).
+  function setControls(group, buttons, follow = false) {
+    focusOnControls = focusOnControls || controls.contains(document.activeElement);
+    controls.replaceChildren(...buttons);
+    controls.hidden = buttons.length === 0;
+    if (group) {
+      controls.setAttribute('aria-label', group);
+    } else {
+      controls.removeAttribute('aria-label');
+    }
+    if (buttons.length) {
+      if (focusOnControls && follow) {
+        buttons[0].focus();
+      }
+      focusOnControls = false;
     }
   }
+
+  // Called at each step and by an answer; TEXT (none: no hint) beside the picture.
+  function setHint(text) {
+    hint.textContent = text || '';
+    hint.hidden = !text;
+  }
+
+  // Called at each step and by an answer; LINES become the live region's paragraphs.
+  function setReader(lines) {
+    reader.replaceChildren(...lines.map((line) => {
+      const p = document.createElement('p');
+      p.textContent = line;
+      return p;
+    }));
+  }
+
+  // Called by the host at every key read (and once at the end, as "other"): KIND, the screen's
+  // LINES (one string, a line a row) and at the rate menu its RATES ("word:hz;...").
+  function showStep(kind, lines, rates) {
+    // The rate menu is read again after every key it ignores: the same step, kept as it is,
+    // so the focus stays and a screen reader does not hear the dialogue again.
+    const shown = `${kind}\n${rates}\n${lines}`;
+    if (shown === shownStep) {
+      return;
+    }
+    shownStep = shown;
+    step = {
+      kind,
+      rates: rates ? rates.split(';').map((r) => {
+        const [word, hz] = r.split(':').map(Number);
+        return { word, hz };
+      }) : [],
+    };
+    root.dataset.step = kind;
+    setReader(lines ? lines.split('\n') : []);
+    if (kind === 'question') {
+      setControls('Music', [button('Yes, with music', 0x1579), button('No', 0x316e, 'No music')]);
+      setHint(Hints.question);
+    } else if (kind === 'rate') {
+      setControls('Mixing rate', step.rates.map((r) => button(`${r.hz} Hz`, r.word)), true);
+      setHint(Hints.rate);
+    } else if (kind === 'page') {
+      if (!controlsShown()) {
+        setControls('The show', [button('End', EscWord, 'End the show')]);
+      }
+      setHint(pageTurned ? '' : Hints.page);
+    } else {
+      setControls('', []);
+      setHint('');
+    }
+  }
+
+  // Called by deliverKey after WORD has gone to the program: an answer takes its step's
+  // controls, hint and text away; on the text pages the hint goes with the first page turned,
+  // the End control with Esc.
+  function keyGiven(word) {
+    const kind = step.kind;
+    const character = word & 0xff;
+    const answered = kind === 'question' ||
+      (kind === 'rate' && step.rates.some((r) => (r.word & 0xff) === character)) ||
+      (kind === 'page' && character === EscCharacter);
+    if (kind === 'page' && !answered) {
+      pageTurned = true;
+      setHint('');
+    }
+    if (answered) {
+      shownStep = '';
+      step = { kind: 'other', rates: [] };
+      root.dataset.step = 'other';
+      setControls('', []);
+      setHint('');
+      setReader([]);
+    }
+  }
+
+  // Called on every resize; the hint and the controls go where the picture leaves room: the
+  // bars above and below it (portrait), beside it (landscape); over its foot when it fills
+  // the window.
+  function placePanels() {
+    const w = window.innerWidth, h = window.innerHeight;
+    const pictureWidth = Math.min(w, (h * 4) / 3);
+    const barHeight = (h - (pictureWidth * 3) / 4) / 2;
+    const barWidth = (w - pictureWidth) / 2;
+    root.dataset.layout = barHeight >= 96 ? 'below' : barWidth >= 140 ? 'beside' : 'over';
+    root.style.setProperty('--bar-height', `${Math.floor(barHeight)}px`);
+    root.style.setProperty('--bar-width', `${Math.floor(barWidth)}px`);
+  }
+  window.addEventListener('resize', placePanels);
+  placePanels();
 
   // --- audio: the music mixed in an AudioWorklet at the mixing rate --------------------------
   // The worklet (hosts/web/worklet.js) runs the player's mixer, a WebAssembly module of its
@@ -205,17 +371,21 @@ var TovraPage = (function () {
     return { context, loading, gestured: false };
   }
 
-  // Called synchronously by every key and tap handler once the program has the key (TRUSTED:
-  // the user's own, not a script's): the sound starts (or comes back) inside the gesture,
-  // which is where browsers allow it.
-  function audioGesture(trusted) {
-    const rate = Module._web_answer_rate();
+  // Called by deliverKey, synchronously inside the handler of the event that gives WORD, before
+  // the program has it: the sound starts (or comes back) inside the user's gesture, which is
+  // where browsers allow it. At the rate menu, the answer's rate is the context's. A script's
+  // key is no gesture (navigator.userActivation tells, where the browser has it).
+  function audioGesture(word) {
+    const character = word & 0xff;
+    const answer = step.kind === 'rate' ? step.rates.find((r) => (r.word & 0xff) === character) : null;
+    const rate = answer ? answer.hz : 0;
     if (rate && !audio && !(primed && primed.context.sampleRate === rate)) {
       if (primed) {
         primed.context.close().catch(() => {});
       }
       primed = makeContext(rate);
     }
+    const trusted = !navigator.userActivation || navigator.userActivation.isActive;
     const made = audio || primed;
     if (made && !made.closed && trusted) {
       made.gestured = true;
@@ -504,6 +674,7 @@ var TovraPage = (function () {
     audioOpen,
     audioPost,
     audioClose,
+    showStep,
     refreshed(count) {
       root.dataset.refreshes = String(count);
     },

@@ -12,7 +12,6 @@
 #include "hosts/web/web_page.h"
 #include "machine/host.h"
 #include "machine/modplayer.h"
-#include "machine/vga.h"
 
 // clang-format off
 EM_JS(int, web_audio_open,
@@ -113,10 +112,6 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_audio_pump() {
     WebAudioPump();
-}
-
-EMSCRIPTEN_KEEPALIVE int web_answer_rate() {
-    return RateOfAnswer(Vga.Mode == VgaBiosMode::Text03h, Vga.Text, WebLastKeyWord);
 }
 
 } // extern "C"

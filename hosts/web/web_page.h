@@ -13,31 +13,27 @@ void WebProgramEnded(int status, const std::string& stopMessage);
 // Called by the host on every entry from the program; tells the music's mixer the show's
 // clock now and then.
 void WebAudioPump();
-// The word the page's last key or tap handed the program (0 before any).
-extern uint16_t WebLastKeyWord;
+// Called by the host at every key read: tells the page which read it is (the question, the
+// rate menu with its rates, a text page) and the lines on the screen.
+void WebShowKeyStep();
+// Called by the host when the program has ended: the page's controls go, the screen's lines
+// (the closing line, a stop's message) stay readable.
+void WebShowEndScreen();
 
 extern "C" {
 // Called by the page on every keydown; returns bit 0: the page must not act on the key,
-// bit 1: toggle fullscreen.
+// bit 1: toggle fullscreen, bits 8 to 23: the key's word for the program (0 for none), which
+// the page hands to web_push_key.
 int web_keydown(const char* code, const char* key, int modifiers);
-// Called by the page on a tap at device pixel (X, Y) of the canvas; puts the tapped answer
-// into the type-ahead buffer.
-void web_tap(int x, int y);
+// Called by the page on a tap at device pixel (X, Y) of the canvas; returns the word of the
+// tapped answer (web_screen.h's TapWord), 0 for none.
+int web_tap(int x, int y);
+// Called by the page for every key it gives the program (a keydown's, a tap's, a control's):
+// WORD goes into the type-ahead buffer.
+void web_push_key(int word);
 // Called by the page when the canvas has a new device-pixel size: draws the last picture
 // again at that size.
 void web_resize(int width, int height);
 // Called by the page's timer while the program waits: tells the mixer the show's clock.
 void web_audio_pump();
-// Called by the page inside a key or tap handler, right after handing the program the key:
-// the mixing rate in Hz when that key answers the rate menu on the screen, else 0. The page
-// starts its sound there, inside the user's gesture.
-int web_answer_rate();
 }
-
-// The word a tap gives (plain logic, tested natively): in text mode, on a row of the rate
-// menu its digit, on the question row "y"; anywhere else Space. ROW is the tapped text row
-// (-1 outside the picture), TEXT the 80x25 text buffer.
-uint16_t TapWord(bool textMode, const uint16_t* text, int row);
-// The rate in Hz that key WORD picks from the rate menu when the 80x25 text buffer TEXT shows
-// that key's line of the menu (plain logic, tested natively), else 0.
-uint16_t RateOfAnswer(bool textMode, const uint16_t* text, uint16_t word);

@@ -29,13 +29,15 @@ process.on('exit', () => {
 });
 
 // Runs the capture tool for KEYS in the native build; resolves to { dir, trace, exit } with
-// the trace parsed, frames in DIR/frames and, when WAV is set, DIR/music.wav.
-function capture(name, keys, { frames = true, wav = false } = {}) {
+// the trace parsed, frames in DIR/frames (SIZE, "WxH", the tool's default if not given) and,
+// when WAV is set, DIR/music.wav.
+function capture(name, keys, { frames = true, wav = false, size = null } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `tovrainv-${name}-`));
   recordings.push(dir);
   const args = ['--keys', keys, '--trace', path.join(dir, 'trace.txt')];
   if (frames) args.push('--frames', path.join(dir, 'frames'));
   if (wav) args.push('--wav', path.join(dir, 'music.wav'));
+  if (size) args.push('--size', size);
   return new Promise((resolve, reject) => {
     execFile(
       './tovrainv-capture',
