@@ -38,6 +38,11 @@ const LeadSeconds = 0.025; // how far ahead of the mix a change is placed
 const LeadLowSeconds = 0.005; // below this the page's clock runs slow: the offset moves
 const LeadHighSeconds = 0.045; // above this it runs fast
 const CatchUpSeconds = 0.4; // further behind than this the music has not been running
+// While the music's first seconds are heard, a device that is slow to start (its clock not
+// yet running while the show's goes on) delays the whole music rather than skipping its
+// beginning; only a context held for longer than this catches up.
+const StartSeconds = 2;
+const StartSlackSeconds = 1.5;
 // Mixed unheard in one quantum while catching up: about 1.5 ms of a desktop core at 22000 Hz,
 // where the mixer runs some 500 times as fast as the music plays.
 const CatchUpFramesPerQuantum = 16384;
@@ -53,6 +58,9 @@ class TovraMusic extends AudioWorkletProcessor {
     this.leadLow = Math.round(o.rate * LeadLowSeconds);
     this.leadHigh = Math.round(o.rate * LeadHighSeconds);
     this.catchUpLead = Math.round(o.rate * CatchUpSeconds);
+    this.startFrames = Math.round(o.rate * StartSeconds);
+    this.startSlack = Math.round(o.rate * StartSlackSeconds);
+    this.heard = 0; // frames mixed to be heard
     this.mix = null;
     this.done = false; // stopped, or failed: only silence from now on
     this.pos = 0; // music frames mixed
@@ -164,7 +172,8 @@ class TovraMusic extends AudioWorkletProcessor {
       return false;
     }
     const behind = this.behind();
-    if (this.catching || behind > this.catchUpLead) {
+    const limit = this.heard < this.startFrames ? this.startSlack : this.catchUpLead;
+    if (this.catching || behind > limit) {
       this.catching = behind > this.lead;
       return this.catching;
     }
@@ -197,7 +206,7 @@ class TovraMusic extends AudioWorkletProcessor {
       }
       this.catching = false;
     }
-    this.render(left.length, left, right, 0);
+    this.heard += this.render(left.length, left, right, 0);
     return true;
   }
 }

@@ -203,7 +203,7 @@ test('a context held until a gesture on page 1 comes in step with the show', { t
     }
     throw new Error(`never true: ${expression}: ${JSON.stringify(await look('({ ...document.documentElement.dataset })'))}`);
   };
-  const type = (code, key) => look(`window.dispatchEvent(new KeyboardEvent('keydown', { code: '${code}', key: '${key}' }))`);
+  const type = (code, key) => look(`(document.activeElement || document.body).dispatchEvent(new KeyboardEvent('keydown', { code: '${code}', key: '${key}', bubbles: true }))`);
   const refreshes = () => look('Number(document.documentElement.dataset.refreshes)');
 
   await waitFor(`document.documentElement.dataset.state === 'key'`, 30);

@@ -145,6 +145,19 @@ test('a context held while the show goes on comes back in step, the changes made
   assert.ok(w.heard.left.slice(firstHeard).every((x) => x === 0.5), 'no gap once it plays');
 });
 
+test('a device slow to start delays the music rather than skipping its beginning', async () => {
+  const w = await makeWorklet();
+  w.send({ kind: 'clock', s: Math.round(0.8 * RATE) }); // the show 0.8 s on, the device still
+  w.run(40);
+  assert.equal(w.heard.right[0], 0, 'the music starts at its first frame');
+  assert.ok(w.heard.left.every((x) => x === 0.5), 'and plays on without a gap');
+  const sentAt = w.scope.currentFrame;
+  w.send({ kind: 'volumes', s: Math.round(0.8 * RATE) + sentAt, volumes: [1, 1, 1, 1] });
+  w.run(40);
+  const lead = w.mixer.volumes[0].at - sentAt;
+  assert.ok(Math.abs(lead - LEAD) <= QUANTUM, `a change made then lands ${lead} frames later`);
+});
+
 test('a page clock running fast or slow moves the lead back into its window, with no gap', async () => {
   for (const factor of [1.0015, 0.9985]) {
     const w = await makeWorklet();
