@@ -114,13 +114,6 @@ var TovraPage = (function () {
     }
   }
 
-  // A key or a tap is a user gesture: a sound the browser held back may start now.
-  function gesture() {
-    if (audio && !audio.closed && audio.context.state === 'suspended') {
-      audio.context.resume().catch(() => {});
-    }
-  }
-
   // deliverKey: the one way a key reaches the program, whatever gave it (a keydown, a tap on
   // the picture, one of the page's controls). It is called synchronously inside the trusted
   // event handler, so whatever a browser allows only inside a user gesture (starting sound)
@@ -131,7 +124,7 @@ var TovraPage = (function () {
     if (!ready || !word) {
       return;
     }
-    gesture();
+    audioGesture(word);
     Module._web_push_key(word);
     keyGiven(word);
     wake();
@@ -147,7 +140,6 @@ var TovraPage = (function () {
         (controls.contains(event.target) && (event.key === 'Enter' || event.key === ' ')))) {
       return;
     }
-    gesture();
     stringToUTF8(event.code || '', codeBuffer, 64);
     stringToUTF8(event.key || '', keyBuffer, 64);
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
@@ -335,92 +327,227 @@ var TovraPage = (function () {
   window.addEventListener('resize', placePanels);
   placePanels();
 
-  // --- audio: an AudioWorklet at the mixing rate, fed from the program's thread -------------
-  const PrebufferSeconds = 0.2;
+  // --- audio: the music mixed in an AudioWorklet at the mixing rate --------------------------
+  // The worklet (hosts/web/worklet.js) runs the player's mixer, a WebAssembly module of its
+  // own; this side starts the context, hands it the module and passes on what the program
+  // does to the music. WebKit lets a page sound only from inside a user's gesture, so the
+  // context is made (or resumed) synchronously in the handler of the key or tap that answers
+  // the rate menu, and the program's audio open takes it from there.
   const PumpMilliseconds = 40;
-  let audio = null;
+  const HeldCheckMilliseconds = 1000;
+  const CloseMarginSeconds = 0.1; // after the last sound left the mixer, before the close
+  const CloseTimeoutMilliseconds = 3000; // a stop the mixer never reports closes anyway
+  let audio = null; // the music's context while the program plays it
+  let primed = null; // a context made in a gesture, for the open that follows
   let workletUrl = null;
+  let mixBytes = null; // the mixer's WebAssembly, unpacked with the program
 
-  function audioOpen(rate) {
+  function setAudioState(state) {
+    root.dataset.audio = state;
+  }
+
+  function makeContext(rate) {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) {
       warnOnce('this browser has no Web Audio; the show goes on without music');
-      return false;
+      return null;
     }
-    let audioContext;
+    let context;
     try {
-      audioContext = new AudioContextClass({ sampleRate: rate });
+      context = new AudioContextClass({ sampleRate: rate });
     } catch (e) {
       warnOnce(`the browser refuses sound at ${rate} Hz (${e.message}); the show goes on without music`);
-      return false;
+      return null;
     }
-    if (!audioContext.audioWorklet || typeof AudioWorkletNode === 'undefined') {
+    if (!context.audioWorklet || typeof AudioWorkletNode === 'undefined') {
       warnOnce('this browser has no AudioWorklet; the show goes on without music');
-      audioContext.close();
-      return false;
+      context.close().catch(() => {});
+      return null;
     }
-    const a = { context: audioContext, node: null, pending: [], failed: false, closed: false };
-    audio = a;
     // A data: URL, not a blob: one, which a page opened from disk may not load as a module.
     workletUrl = workletUrl || 'data:text/javascript;base64,' + btoa(TovraWorkletSource);
-    audioContext.audioWorklet.addModule(workletUrl).then(() => {
+    const loading = context.audioWorklet.addModule(workletUrl);
+    loading.catch(() => {}); // the open reports it
+    return { context, loading, gestured: false };
+  }
+
+  // Called by deliverKey, synchronously inside the handler of the event that gives WORD, before
+  // the program has it: the sound starts (or comes back) inside the user's gesture, which is
+  // where browsers allow it. At the rate menu, the answer's rate is the context's. A script's
+  // key is no gesture (navigator.userActivation tells, where the browser has it).
+  function audioGesture(word) {
+    const character = word & 0xff;
+    const answer = step.kind === 'rate' ? step.rates.find((r) => (r.word & 0xff) === character) : null;
+    const rate = answer ? answer.hz : 0;
+    if (rate && !audio && !(primed && primed.context.sampleRate === rate)) {
+      if (primed) {
+        primed.context.close().catch(() => {});
+      }
+      primed = makeContext(rate);
+    }
+    const trusted = !navigator.userActivation || navigator.userActivation.isActive;
+    const made = audio || primed;
+    if (made && !made.closed && trusted) {
+      made.gestured = true;
+      if (made.context.state === 'suspended') {
+        made.context.resume().catch(() => {});
+        if (audio === made) {
+          watchHeld(made);
+        }
+      }
+    }
+  }
+
+  // A context that is not running a second after it was made or resumed: held until a gesture
+  // when none has been tried yet; after one it has no output to run on.
+  function watchHeld(a) {
+    clearTimeout(a.heldTimer);
+    a.heldTimer = setTimeout(() => {
+      if (a.closed || a.context.state === 'running') {
+        return;
+      }
+      if (a.gestured) {
+        setAudioState('no-output');
+        warnOnce('the browser has no sound output for the page (no audio device?); the show goes on without music');
+      } else {
+        setAudioState('held');
+        warnOnce('the browser holds the sound back until the next key or tap');
+      }
+    }, HeldCheckMilliseconds);
+  }
+
+  function closeAudio(a, state) {
+    if (a.closed) {
+      return;
+    }
+    a.closed = true;
+    clearInterval(a.timer);
+    clearTimeout(a.heldTimer);
+    clearTimeout(a.closeTimer);
+    if (audio === a) {
+      audio = null;
+    }
+    if (a.node) {
+      a.node.port.onmessage = null;
+      a.node.disconnect();
+    }
+    a.context.close().catch(() => {}).then(() => setAudioState(state));
+  }
+
+  function mixerSays(a, m) {
+    if (m.kind === 'ready') {
+      if (a.context.state === 'running') {
+        setAudioState('running');
+      }
+    } else if (m.kind === 'failed') {
+      warnOnce(`the music's mixer does not run in the audio worklet (${m.message}); the show goes on without music`);
+      closeAudio(a, 'failed');
+    } else if (m.kind === 'ended') {
+      // The mixer's last frame still has the device's latency to go before it is heard.
+      const latency = (a.context.outputLatency || 0) + (a.context.baseLatency || 0);
+      clearTimeout(a.closeTimer);
+      a.closeTimer = setTimeout(() => closeAudio(a, 'closed'), 1000 * (latency + CloseMarginSeconds));
+    } else if (m.kind === 'status') {
+      // How far ahead of the mix the show's changes land, for whoever watches the page.
+      root.dataset.audioLead = (1000 * m.behind / a.context.sampleRate).toFixed(1);
+      root.dataset.audioCatching = m.catching ? '1' : '0';
+    }
+  }
+
+  // Called by the program's audio open: RATE Hz, the module's BYTES (a copy), LOOP, the
+  // four channel VOLUMES at the start. True when the music goes to a context.
+  function audioOpen(rate, bytes, loop, volumes) {
+    audioClose(0);
+    let made = primed && primed.context.sampleRate === rate && primed.context.state !== 'closed' ? primed : null;
+    if (primed && primed !== made) {
+      primed.context.close().catch(() => {});
+    }
+    primed = null;
+    made = made || makeContext(rate);
+    if (!made) {
+      setAudioState('none');
+      return false;
+    }
+    const a = Object.assign(made, { node: null, pending: [], closed: false, timer: 0, heldTimer: 0, closeTimer: 0 });
+    audio = a;
+    const context = a.context;
+    setAudioState(context.state === 'running' ? 'starting' : 'held');
+    context.addEventListener('statechange', () => {
+      if (!a.closed && context.state === 'running') {
+        setAudioState('running');
+      } else if (!a.closed && context.state === 'suspended') {
+        setAudioState('suspended');
+      }
+    });
+    Promise.all([a.loading, mixBytes]).then(([, wasm]) => {
       if (a.closed) {
         return;
       }
-      a.node = new AudioWorkletNode(audioContext, 'tovra-music', {
+      a.node = new AudioWorkletNode(context, 'tovra-music', {
         numberOfInputs: 0,
         numberOfOutputs: 1,
         outputChannelCount: [2],
-        processorOptions: { prebuffer: Math.round(rate * PrebufferSeconds) },
+        processorOptions: { rate, wasm, module: bytes, loop, volumes },
       });
-      a.node.connect(audioContext.destination);
-      for (const chunk of a.pending) {
-        a.node.port.postMessage(chunk, [chunk.buffer]);
+      a.node.port.onmessage = (event) => mixerSays(a, event.data);
+      a.node.onprocessorerror = () => {
+        warnOnce('the audio worklet stopped with an error; the show goes on without music');
+        closeAudio(a, 'failed');
+      };
+      a.node.connect(context.destination);
+      for (const m of a.pending) {
+        a.node.port.postMessage(m);
       }
       a.pending = [];
     }).catch((e) => {
-      a.failed = true;
-      a.pending = [];
       warnOnce(`the audio worklet does not load (${e && e.message ? e.message : e}); the show goes on without music`);
+      closeAudio(a, 'failed');
     });
-    if (audioContext.state === 'suspended') {
-      audioContext.resume().catch(() => {});
-      setTimeout(() => {
-        if (!a.closed && audioContext.state === 'suspended') {
-          warnOnce('the browser holds the sound back until the next key or tap');
-        }
-      }, 1000);
+    if (context.state !== 'running') {
+      context.resume().catch(() => {});
+      watchHeld(a);
     }
     a.timer = setInterval(() => Module._web_audio_pump(), PumpMilliseconds);
     return true;
   }
 
-  // FRAMES interleaved stereo frames at STEREO in the program's memory.
-  function audioPost(stereo, frames) {
+  // Called by the program's side with a message for the mixer; before the worklet is there,
+  // changes wait in order and only the newest clock is kept.
+  function audioPost(m) {
     const a = audio;
-    if (!a || a.closed || a.failed) {
-      return;
-    }
-    const chunk = HEAPF32.slice(stereo >> 2, (stereo >> 2) + 2 * frames);
-    if (a.node) {
-      a.node.port.postMessage(chunk, [chunk.buffer]);
-    } else {
-      a.pending.push(chunk);
-    }
-  }
-
-  function audioClose() {
-    const a = audio;
-    audio = null;
     if (!a || a.closed) {
       return;
     }
-    a.closed = true;
-    clearInterval(a.timer);
     if (a.node) {
-      a.node.disconnect();
+      a.node.port.postMessage(m);
+    } else if (m.kind === 'clock' && a.pending.length && a.pending[a.pending.length - 1].kind === 'clock') {
+      a.pending[a.pending.length - 1] = m;
+    } else {
+      a.pending.push(m);
     }
-    a.context.close().catch(() => {});
+  }
+
+  // Called by the program's stop at show frame FRAME: the mixer plays up to that frame, and
+  // the context closes once that has been heard. A context that is not running has nothing
+  // more to play.
+  function audioClose(frame) {
+    const a = audio;
+    if (!a || a.closed) {
+      return;
+    }
+    audio = null;
+    clearInterval(a.timer);
+    if (a.context.state !== 'running') {
+      closeAudio(a, 'closed');
+      return;
+    }
+    const stop = { kind: 'stop', s: frame };
+    if (a.node) {
+      a.node.port.postMessage(stop);
+    } else {
+      a.pending.push(stop);
+    }
+    a.closeTimer = setTimeout(() => closeAudio(a, 'closed'), CloseTimeoutMilliseconds);
   }
 
   // --- the program's waits -----------------------------------------------------------------
@@ -518,6 +645,8 @@ var TovraPage = (function () {
       showFailure('this browser is too old for the invitation (no DecompressionStream)');
       return {};
     }
+    mixBytes = unpack(TovraFiles.mix);
+    mixBytes.catch(() => {}); // the audio open reports it
     Promise.all([unpack(TovraFiles.exe), unpack(TovraFiles.mod)])
       .then(([exeBytes, modBytes]) => {
         exe = exeBytes;
@@ -553,6 +682,11 @@ var TovraPage = (function () {
       root.dataset.state = state;
     },
     end(status, micros, state) {
+      if (primed) {
+        // A context made for a rate answer whose music never started.
+        primed.context.close().catch(() => {});
+        primed = null;
+      }
       root.dataset.exit = String(status);
       root.dataset.micros = String(Math.round(micros));
       root.dataset.state = state;

@@ -10,7 +10,8 @@ void WebProgramStarts();
 // Called by main after the program has ended with STATUS: the closing picture (or, after a
 // stop, the stop's message on the text screen) stays on the page, which says how it ended.
 void WebProgramEnded(int status, const std::string& stopMessage);
-// Called by the audio on every entry into the host; renders the samples due by now.
+// Called by the host on every entry from the program; tells the music's mixer the show's
+// clock now and then.
 void WebAudioPump();
 // Called by the host at every key read: tells the page which read it is (the question, the
 // rate menu with its rates, a text page) and the lines on the screen.
@@ -33,6 +34,6 @@ void web_push_key(int word);
 // Called by the page when the canvas has a new device-pixel size: draws the last picture
 // again at that size.
 void web_resize(int width, int height);
-// Called by the page's timer while the program waits: renders the samples due by now.
+// Called by the page's timer while the program waits: tells the mixer the show's clock.
 void web_audio_pump();
 }

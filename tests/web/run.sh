@@ -24,4 +24,4 @@ if [ ! -d "$here/node_modules/playwright-core" ]; then
 fi
 export TOVRA_NATIVE_BUILD=$native TOVRA_WEB_BUILD=$web
 cd "$here"
-exec node --test --test-reporter=spec show.test.js viewports.test.js served.test.js paths.test.js engines.test.js phone.test.js </dev/null
+exec node --test --test-reporter=spec show.test.js viewports.test.js served.test.js paths.test.js engines.test.js phone.test.js worklet.test.js audio.test.js </dev/null

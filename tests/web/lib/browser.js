@@ -24,8 +24,9 @@ function findChromium() {
 }
 
 // The network is closed: these keep Chromium from trying it on its own account.
-function launch() {
+function launch({ extraArgs = [] } = {}) {
   const args = [
+    ...extraArgs,
     '--disable-background-networking',
     '--disable-component-update',
     '--disable-sync',
@@ -160,8 +161,10 @@ function audioTapScript({ tapUrl, seconds }) {
 // One page of the show in a fresh browser context: every request (but for the page itself
 // and data: URLs) and every error it makes is kept in LOG. TAP_SECONDS > 0 records the first
 // seconds of what reaches the audio destination; MOBILE emulates a phone's touch screen.
-async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0, mobile = false } = {}) {
+// INIT ({ script, arg }) runs in the page before anything else (before the tap).
+async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0, mobile = false, init = null } = {}) {
   const context = await browser.newContext({ viewport, deviceScaleFactor: scale, isMobile: mobile, hasTouch: mobile });
+  if (init) await context.addInitScript(init.script, init.arg);
   const log = { requests: [], errors: [] };
   context.on('request', (request) => {
     const u = request.url();
