@@ -104,15 +104,6 @@ bool HeadlessFinish() {
     return RecorderFinish(Host.Refreshes);
 }
 
-void HeadlessSetKeys(const std::vector<uint16_t>& keys) {
-    Host.Options.Keys = keys;
-    Host.NextKey = 0;
-}
-
-size_t HeadlessKeysLeft() {
-    return Host.Options.Keys.size() - Host.NextKey;
-}
-
 uint64_t HeadlessRefreshCount() {
     return Host.Refreshes;
 }

@@ -37,10 +37,6 @@ bool HeadlessFinish();
 // left, right, home, end, pgup, pgdn, ins, del), each optionally followed by *N to repeat
 // it N times. Returns false and sets ERROR for a bad script.
 bool ParseKeyScript(const std::string& spec, std::vector<uint16_t>& keys, std::string& error);
-// Replaces the keys still to be read.
-void HeadlessSetKeys(const std::vector<uint16_t>& keys);
-// The number of scripted keys not read yet.
-size_t HeadlessKeysLeft();
 
 // Time of refresh tick N (N = 1, 2, ...): floor(N * 800 * 449 / 25.175 MHz) in microseconds.
 constexpr uint64_t RefreshTickMicros(uint64_t n) {
