@@ -12,9 +12,9 @@
 #include "hosts/headless/capture_recording.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_host.h"
+#include "machine/host.h"
 #include "machine/runtime.h"
 #include "machine/trace.h"
-#include "main/globals.h"
 
 namespace {
 
@@ -194,13 +194,7 @@ int main(int argc, char** argv) {
     }
     HeapSetArena(heap);
 
-    int status = 0;
-    try {
-        ProgramSequence();
-        Halt(0);
-    } catch (const ProgramEnd& end) {
-        status = end.Status;
-    }
+    int status = RunProgram();
     std::fflush(stdout);
     TraceClose();
     bool recorded = HeadlessAudioFinish();

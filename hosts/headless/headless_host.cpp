@@ -14,7 +14,6 @@
 #include "machine/monitor.h"
 #include "machine/runtime.h"
 #include "machine/trace.h"
-#include "machine/vga.h"
 
 namespace {
 
@@ -171,8 +170,6 @@ int HostConsoleEcho(const std::string& line) {
 }
 
 bool HeadlessPowerOn(const HeadlessOptions& options) {
-    VgaReset();
-    MonitorReset();
-    RunTimeReset();
+    MachinePowerOn();
     return HeadlessReset(options);
 }
