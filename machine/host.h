@@ -16,10 +16,11 @@
 //  3. While the program runs, refresh. The host keeps a grid of refresh ticks: its display's
 //     own, or, without a display, the VGA's, tick N at RefreshTickMicros(N). At every tick
 //     it reaches (in HostAwaitRefresh, and at every one inside a HostDelay, whether or not
-//     anything changed) it shows MonitorPicture() (ScaleFrame in hosts/common fits it to a
-//     4:3 frame) and then calls MonitorShown(). A host that does not call MonitorShown
-//     leaves every change pending: each one waits for a refresh that never clears it, and
-//     the show runs long without a picture.
+//     anything changed: the text mode's cursor blinks by itself) it shows MonitorPicture()
+//     (machine/monitor.h; ScaleFrame in hosts/common fits it to a 4:3 frame) and then calls
+//     MonitorShown(). A host that does not call MonitorShown leaves every change pending:
+//     each one waits for a refresh that never clears it, and the show runs long without a
+//     picture.
 //  4. After RunProgram returns, call HostAudioClose(): a stop can leave the music playing.
 //     Then end, or show the last picture for a while (the window does), as the host likes.
 //  5. To run the program again in the same process (the tests do), set the host's own clock
@@ -52,11 +53,13 @@ constexpr uint64_t RefreshTickMicros(uint64_t n) {
 // Called by the trace, the audio and the hosts' waits; returns the run's time in
 // microseconds, never going back (0 at power-on for a deterministic host).
 uint64_t HostMicros();
-// Called by the monitor when a change must wait for the display; returns after the next
-// refresh tick has shown MonitorPicture() and MonitorShown() has been called.
+// Called by the monitor and the run time when a change must wait for the display; waits for
+// the next tick that has not refreshed yet, refreshes there (MonitorPicture() shown, then
+// MonitorShown()) and returns.
 void HostAwaitRefresh();
 // Called by Delay; returns when HostMicros() has moved on by MS milliseconds (never sooner),
-// every refresh tick falling inside having refreshed as HostAwaitRefresh does.
+// every refresh tick up to then (one falling exactly on the end included) having refreshed
+// as in HostAwaitRefresh.
 void HostDelay(uint32_t ms);
 // Called by ReadKey after pending changes are shown; waits for the next keystroke and returns
 // it as the PC BIOS keyboard service gives it: scan code << 8 | character (character 0 for a
