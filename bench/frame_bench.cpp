@@ -3,13 +3,13 @@
 // twice) and a text picture, at the window's default size and at full HD.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "hosts/common/frame_scale.h"
-#include "hosts/sdl/frame_scaler.h"
 #include "machine/monitor.h"
 
 namespace {
@@ -46,7 +46,7 @@ const Picture& Text() {
 void Rgb(benchmark::State& state, const Picture* picture, int width, int height) {
     std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 3);
     for (auto _ : state) {
-        ScaleFrame(*picture, width, height, frame.data());
+        ScaleFrame(*picture, width, height, PixelFormat::Rgb24, frame.data());
         benchmark::DoNotOptimize(frame.data());
     }
 }
@@ -54,7 +54,7 @@ void Rgb(benchmark::State& state, const Picture* picture, int width, int height)
 void Rgba(benchmark::State& state, const Picture* picture, int width, int height) {
     std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4);
     for (auto _ : state) {
-        ScaleFrameRgba(*picture, width, height, frame.data());
+        ScaleFrame(*picture, width, height, PixelFormat::Rgba32, frame.data());
         benchmark::DoNotOptimize(frame.data());
     }
 }
@@ -62,11 +62,10 @@ void Rgba(benchmark::State& state, const Picture* picture, int width, int height
 // The window's surface: 32-bit pixels 0x00RRGGBB, rows a little longer than the frame, as
 // SDL's surfaces may have them.
 void Window(benchmark::State& state, const Picture* picture, int width, int height) {
-    const int pitch = (width + 8) * 4;
-    std::vector<uint32_t> surface(static_cast<size_t>(pitch / 4) * height);
-    FrameScaler scaler;
+    const size_t pitch = (static_cast<size_t>(width) + 8) * 4;
+    std::vector<uint8_t> surface(pitch * height);
     for (auto _ : state) {
-        scaler.Scale(*picture, width, height, surface.data(), pitch);
+        ScaleFrame(*picture, width, height, PixelFormat::Xrgb32, surface.data(), pitch);
         benchmark::DoNotOptimize(surface.data());
     }
 }
