@@ -22,9 +22,6 @@ bool MonitorSettleWanted = true;
 uint64_t ShownCount = 0;
 bool PictureStale = true;
 
-const uint8_t TextColourEntry[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                     0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
-
 namespace {
 
 // The two buffers of video memory: the linear view and the four planes side by side.
@@ -597,7 +594,7 @@ void MonitorReset() {
     for (int e = 0; e < 256; ++e) {
         DacShownInText[e] = false;
     }
-    for (uint8_t e : TextColourEntry) {
+    for (uint8_t e : AttributePalette) {
         DacShownInText[e] = true;
     }
     for (int b = 0; b < Buffers; ++b) {
