@@ -16,6 +16,7 @@
 #include "machine/host.h"
 #include "machine/monitor_seen.h"
 #include "machine/vga.h"
+#include "machine/word_pair.h"
 
 SeenState Seen;
 bool MonitorSettleWanted = true;
@@ -132,19 +133,17 @@ uint64_t Load(const uint8_t* p) {
     return v;
 }
 
-// Two words side by side, compared as one.
-using Pair = uint64_t __attribute__((vector_size(16)));
-
-Pair LoadPair(const uint8_t* p) {
-    Pair v;
+WordPair LoadPair(const uint8_t* p) {
+    WordPair v;
     std::memcpy(&v, p, 16);
     return v;
 }
 
 // Are the 64 bytes at A and B equal?
 bool Equal64(const uint8_t* a, const uint8_t* b) {
-    const Pair d = (LoadPair(a) ^ LoadPair(b)) | (LoadPair(a + 16) ^ LoadPair(b + 16)) |
-                   (LoadPair(a + 32) ^ LoadPair(b + 32)) | (LoadPair(a + 48) ^ LoadPair(b + 48));
+    const WordPair d = (LoadPair(a) ^ LoadPair(b)) | (LoadPair(a + 16) ^ LoadPair(b + 16)) |
+                       (LoadPair(a + 32) ^ LoadPair(b + 32)) |
+                       (LoadPair(a + 48) ^ LoadPair(b + 48));
     return (d[0] | d[1]) == 0;
 }
 
