@@ -133,6 +133,7 @@ uint64_t Load(const uint8_t* p) {
     return v;
 }
 
+// Sixteen bytes of memory at P as one value.
 WordPair LoadPair(const uint8_t* p) {
     WordPair v;
     std::memcpy(&v, p, 16);
