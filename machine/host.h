@@ -34,6 +34,8 @@
 #include <cstdint>
 #include <string>
 
+// What the core gives a host (MachinePowerOn in machine/, RunProgram in main/).
+
 // Called by every host's main before the program starts, and again before each further run;
 // puts the machine's stand-ins into their power-on state: module player stopped with its
 // volumes at 0, adapter in mode 03h with an empty screen, monitor with nothing pending, run
@@ -49,6 +51,8 @@ int RunProgram();
 constexpr uint64_t RefreshTickMicros(uint64_t n) {
     return n * 14368000 / 1007;
 }
+
+// What a host defines, from here on.
 
 // Called by the trace, the audio and the hosts' waits; returns the run's time in
 // microseconds, never going back (0 at power-on for a deterministic host).
