@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint16_t BlankCell = 0x0720; // space, light grey on black
 constexpr int Columns = 80, Rows = 25;
 
 std::set<int> OpenHandles; // closed by RunTimeReset, since a stop leaves files open
@@ -52,7 +51,7 @@ void ScrollUp() {
         Vga.Text[i] = Vga.Text[i + Columns];
     }
     for (int i = (Rows - 1) * Columns; i < Rows * Columns; ++i) {
-        Vga.Text[i] = BlankCell;
+        Vga.Text[i] = BlankTextCell;
     }
 }
 
@@ -238,7 +237,7 @@ void ConsoleClear() {
         BiosSetMode(0x03);
     }
     for (uint16_t& cell : Vga.Text) {
-        cell = BlankCell;
+        cell = BlankTextCell;
     }
     Vga.CursorRow = 0;
     Vga.CursorColumn = 0;

@@ -256,7 +256,7 @@ TEST(CaptureRecording, FramesAreTheDigestedScanOutScaledToTheSize) {
             int w = 0, h = 0;
             std::vector<uint8_t> png =
                 ReadPngRgb(recording.FramesDir + "/" + FrameName(i + 1), w, h);
-            ScaleFrame(shown, width, height, expected.data());
+            ScaleFrame(shown, width, height, PixelFormat::Rgb24, expected.data());
             EXPECT_EQ(w, width);
             EXPECT_EQ(h, height);
             EXPECT_TRUE(png == expected) << FrameName(i + 1);

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "hosts/common/frame_scale.h"
-#include "hosts/sdl/frame_scaler.h"
 #include "hosts/sdl/key_map.h"
 #include "hosts/sdl/screenshot_name.h"
 #include "hosts/sdl/stop_text.h"
@@ -413,48 +412,6 @@ TEST(WindowFit, PrescaleLeavesLessThanTwiceToTheFilter) {
                                {320, 320, 1},  {400, 1080, 2}};
     for (const ScaleCase& c : cases) {
         EXPECT_EQ(PrescaleFactor(c.Source, c.Target), c.Factor) << c.Source << " to " << c.Target;
-    }
-}
-
-TEST(WindowFit, WindowScalerGivesScaleFramesPicture) {
-    // The window must show what screenshots and recordings show: pixel for pixel the same
-    // frame, letterbox included, and nothing written past a row's end.
-    static Picture picture;
-    uint32_t state = 99;
-    for (uint8_t& b : picture.Rgb) {
-        state = state * 1664525 + 1013904223;
-        b = static_cast<uint8_t>(state >> 24);
-    }
-    struct Size {
-        int W, H;
-    };
-    const Size sizes[] = {{960, 720}, {1600, 1200}, {1000, 700}, {700, 1000},
-                          {641, 480}, {333, 250},   {1920, 1080}};
-    FrameScaler scaler;
-    for (int width : {320, 720}) {
-        picture.Width = width;
-        for (const Size& s : sizes) {
-            SCOPED_TRACE(std::to_string(width) + " wide to " + std::to_string(s.W) + "x" +
-                         std::to_string(s.H));
-            std::vector<uint8_t> want(static_cast<size_t>(s.W) * s.H * 3);
-            ScaleFrame(picture, s.W, s.H, want.data());
-            const int pitchPixels = s.W + 3;
-            std::vector<uint32_t> got(static_cast<size_t>(pitchPixels) * s.H, 0xDEADBEEF);
-            scaler.Scale(picture, s.W, s.H, got.data(), pitchPixels * 4);
-            int wrong = 0;
-            for (int y = 0; y < s.H; ++y) {
-                for (int x = 0; x < pitchPixels; ++x) {
-                    uint32_t g = got[static_cast<size_t>(y) * pitchPixels + x];
-                    uint32_t w = 0xDEADBEEF;
-                    if (x < s.W) {
-                        const uint8_t* p = &want[(static_cast<size_t>(y) * s.W + x) * 3];
-                        w = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-                    }
-                    wrong += g != w;
-                }
-            }
-            EXPECT_EQ(wrong, 0);
-        }
     }
 }
 

@@ -20,9 +20,9 @@
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/interrupts.h"
+#include "machine/host.h"
 #include "machine/runtime.h"
 #include "machine/trace.h"
-#include "main/globals.h"
 
 namespace {
 
@@ -283,13 +283,7 @@ int main(int argc, char** argv) {
     }
     HeapSetArena(heap);
 
-    int status = 0;
-    try {
-        ProgramSequence();
-        Halt(0);
-    } catch (const ProgramEnd& end) {
-        status = end.Status;
-    }
+    int status = RunProgram();
     std::fflush(stdout);
     int traceError = TraceClose();
     if (traceError && !CaptureInterrupted()) {

@@ -16,7 +16,6 @@
 #include "machine/monitor.h"
 #include "machine/runtime.h"
 #include "machine/trace.h"
-#include "machine/vga.h"
 
 namespace {
 
@@ -110,15 +109,6 @@ bool HeadlessFinish() {
     return RecorderFinish(Host.Refreshes);
 }
 
-void HeadlessSetKeys(const std::vector<uint16_t>& keys) {
-    Host.Options.Keys = keys;
-    Host.NextKey = 0;
-}
-
-size_t HeadlessKeysLeft() {
-    return Host.Options.Keys.size() - Host.NextKey;
-}
-
 uint64_t HeadlessRefreshCount() {
     return Host.Refreshes;
 }
@@ -186,8 +176,6 @@ int HostConsoleEcho(const std::string& line) {
 }
 
 bool HeadlessPowerOn(const HeadlessOptions& options) {
-    VgaReset();
-    MonitorReset();
-    RunTimeReset();
+    MachinePowerOn();
     return HeadlessReset(options);
 }

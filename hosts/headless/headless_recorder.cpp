@@ -57,7 +57,7 @@ void TakePicture() {
     const Picture& picture = MonitorPicture();
     // The text mode's cursor and blinking characters change the picture without a write.
     Rec.Text = picture.Width == 720;
-    ScaleFrame(picture, Rec.Options.Width, Rec.Options.Height, Rec.Rgb.data());
+    ScaleFrame(picture, Rec.Options.Width, Rec.Options.Height, PixelFormat::Rgb24, Rec.Rgb.data());
     if (!Rec.Options.SegmentDir.empty()) {
         RgbToYuv420(Rec.Rgb.data(), Rec.Options.Width, Rec.Options.Height, Rec.Yuv.data());
     }

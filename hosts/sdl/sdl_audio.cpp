@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "hosts/sdl/held_stderr.h"
 #include "machine/host.h"
@@ -12,7 +11,6 @@ namespace {
 
 SDL_AudioDeviceID Device = 0;
 AudioSource* Source = nullptr;
-bool CloseAtExitRegistered = false;
 bool SilenceSaid = false;
 
 // No sound device is no error: the show goes on silent, and the user is told why, once.
@@ -37,12 +35,6 @@ void SDLCALL Pull(void*, Uint8* stream, int bytes) {
 // About 20..60 ms a buffer: low latency for volume changes, room enough not to underrun.
 Uint16 BufferFrames(uint32_t rate) {
     return rate <= 16000 ? 512 : 1024;
-}
-
-// A stop (I/O error, heap) ends the program through exit with the player still loaded;
-// the device must stop pulling before the player's memory goes away.
-void CloseAtExit() {
-    HostAudioClose();
 }
 
 } // namespace
@@ -72,10 +64,6 @@ bool HostAudioOpen(uint32_t rate, AudioSource* source) {
     if (Device == 0) {
         Source = nullptr;
         return NoSound();
-    }
-    if (!CloseAtExitRegistered) {
-        std::atexit(CloseAtExit);
-        CloseAtExitRegistered = true;
     }
     source->Prepare(); // the device is still paused: its thread does not pull yet
     SDL_PauseAudioDevice(Device, 0);

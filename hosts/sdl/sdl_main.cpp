@@ -16,10 +16,7 @@
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/window.h"
 #include "machine/host.h"
-#include "machine/monitor.h"
 #include "machine/runtime.h"
-#include "machine/vga.h"
-#include "main/globals.h"
 
 namespace {
 
@@ -111,14 +108,8 @@ int main(int argc, char** argv) {
         HostAttachWindow(window);
         SDL_StartTextInput();
 
-        VgaReset();
-        MonitorReset();
-        RunTimeReset();
-        try {
-            ProgramSequence();
-        } catch (const ProgramEnd& end) {
-            status = end.Status;
-        }
+        MachinePowerOn();
+        status = RunProgram();
         // The program has ended: its sound ends with it, whatever the stop left playing.
         HostAudioClose();
         if (status != 0) {

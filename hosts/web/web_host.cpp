@@ -55,7 +55,7 @@ void Draw() {
         return;
     }
     Rgba.resize(static_cast<size_t>(fit.W) * fit.H * 4);
-    ScaleFrameRgba(LastShown, fit.W, fit.H, Rgba.data());
+    ScaleFrame(LastShown, fit.W, fit.H, PixelFormat::Rgba32, Rgba.data());
     web_put_picture(Rgba.data(), fit.X, fit.Y, fit.W, fit.H);
 }
 
