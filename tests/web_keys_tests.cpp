@@ -8,6 +8,7 @@
 
 #include "hosts/web/web_keys.h"
 #include "hosts/web/web_screen.h"
+#include "tests/support/text_screen.h"
 
 namespace {
 
@@ -128,21 +129,6 @@ TEST(WebKeys, EveryCodeOfTheTableHasItsBlock) {
 } // namespace
 
 namespace {
-
-// A text screen as the dialogue leaves it: the title, the question, the rate menu.
-struct TextScreen {
-    uint16_t Cells[80 * 25];
-    TextScreen() {
-        for (uint16_t& c : Cells) {
-            c = 0x0720;
-        }
-    }
-    void Row(int row, const char* text) {
-        for (int i = 0; text[i]; ++i) {
-            Cells[row * 80 + i] = static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(text[i]));
-        }
-    }
-};
 
 TEST(WebTaps, TheDialoguesAnswersCanBeTapped) {
     TextScreen screen;

@@ -8,24 +8,10 @@
 #include <vector>
 
 #include "hosts/web/web_screen.h"
+#include "tests/support/text_screen.h"
 #include "tools/font/font_source.h"
 
 namespace {
-
-struct TextScreen {
-    uint16_t Cells[80 * 25];
-    TextScreen() {
-        for (uint16_t& c : Cells) {
-            c = 0x0720;
-        }
-    }
-    TextScreen& Row(int row, const char* text) {
-        for (int i = 0; text[i]; ++i) {
-            Cells[row * 80 + i] = static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(text[i]));
-        }
-        return *this;
-    }
-};
 
 const char Title[] = "Party Invitation by Brastel.";
 const char Question[] = "Do you have a Sound Blaster? (and a 486? |:-)";
