@@ -1,4 +1,5 @@
-# The two commands of the README: `make run` and `make test`.
+# The commands of the README: `make run`, `make web`, `make test`, `make install`. Each first
+# installs what it needs, and only that (tools/install-deps.sh SET).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 WEB_BUILD  ?= build-web
@@ -9,30 +10,47 @@ FUZZ_BUILD         ?= build-fuzz
 FUZZ_SECONDS       ?= 60
 FUZZ_SHORT_SECONDS ?= 20
 FUZZ_WORKERS       ?= 1
+# Where `make install` puts the program (DESTDIR, when given, is put before it).
+PREFIX  ?= /usr/local
+DESTDIR ?=
+DEPS = bash tools/install-deps.sh
 
-.PHONY: all deps build run test test-asan web test-web fuzz fuzz-build bench format clean
+.PHONY: all deps build run install test test-asan web test-web fuzz fuzz-build bench format clean
 
 all: build
 
+# Everything any command needs.
 deps:
-	@bash tools/install-deps.sh
+	@$(DEPS) test
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The window's build; the tests and the benchmarks join it once their packages are there
+# (`make test` and `make bench` configure it again after installing them).
+$(BUILD)/CMakeCache.txt:
+	@$(DEPS) run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRA_WEB_BUILD=$(abspath $(WEB_BUILD))
 
-build: deps $(BUILD)/CMakeCache.txt
+build: $(BUILD)/CMakeCache.txt
+	@$(DEPS) run
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	cd $(BUILD) && ./tovrainv.exe
 
-test: build
+# The page joins the installed files when `make web` has built it.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+test:
+	@$(DEPS) test
+	[ ! -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD)
+	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-web
 	$(MAKE) test-asan
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SHORT_SECONDS)
 
-test-asan: deps
+test-asan:
+	@$(DEPS) test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTOVRA_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -42,19 +60,25 @@ test-asan: deps
 # JavaScript parts in the system's node with these two settings.
 EMENV = NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
 
-$(WEB_BUILD)/CMakeCache.txt: | deps
+$(WEB_BUILD)/CMakeCache.txt:
+	@$(DEPS) web
 	$(EMENV) emcmake cmake -S hosts/web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DTOVRA_NATIVE_BUILD=$(abspath $(BUILD)) -DTOVRA_LIBOPENMPT=$(abspath $(WEB_BUILD))/libopenmpt
 
-web: build
-	bash hosts/web/libopenmpt/build.sh $(WEB_BUILD)/libopenmpt
+web:
+	@$(DEPS) web
+	$(MAKE) build
+	JOBS=$(JOBS) bash hosts/web/libopenmpt/build.sh $(WEB_BUILD)/libopenmpt
 	$(MAKE) $(WEB_BUILD)/CMakeCache.txt
 	$(EMENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-test-web: web
+test-web:
+	@$(DEPS) test
+	$(MAKE) web
 	bash tests/web/run.sh $(BUILD) $(WEB_BUILD)
 
-fuzz-build: deps
+fuzz-build:
+	@$(DEPS) fuzz
 	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DTOVRA_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
@@ -62,7 +86,10 @@ fuzz-build: deps
 fuzz: fuzz-build
 	bash tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
-bench: build
+bench:
+	@$(DEPS) bench
+	[ ! -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD)
+	$(MAKE) build
 	cmake --build $(BUILD) -j $(JOBS) --target tovra_bench
 	$(BUILD)/bench/tovra_bench
 

@@ -8,10 +8,12 @@
 // before the next, so that every draw changes what the monitor sees.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -205,6 +207,7 @@ void Pixman(benchmark::State& state, const BenchCase* c) {
 // Keeps each run's time per iteration for the summary, and prints as usual.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
+    explicit SummaryReporter(OutputOptions options) : ConsoleReporter(options) {}
     std::map<std::string, double> Times; // nanoseconds per iteration, by run name
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -225,6 +228,28 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
 };
 
+// Called by main before the library reads the arguments; returns the table's options. A
+// reporter of our own does not get the library's --benchmark_color, so the same choice is
+// made here: colour only on a terminal (auto, the default), or as the option says.
+benchmark::ConsoleReporter::OutputOptions ReporterOptions(int argc, char** argv) {
+    std::string color = "auto";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--benchmark_color=", 0) == 0) {
+            color = arg.substr(arg.find('=') + 1);
+        }
+    }
+    bool colored = false;
+    if (color == "auto") {
+        const char* term = std::getenv("TERM");
+        colored = isatty(STDOUT_FILENO) && term && std::strcmp(term, "dumb") != 0;
+    } else {
+        colored = color == "true" || color == "yes" || color == "1";
+    }
+    return colored ? benchmark::ConsoleReporter::OO_ColorTabular
+                   : benchmark::ConsoleReporter::OO_Tabular;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -239,8 +264,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string(c.Name) + "/memcpy").c_str(), Memcpy, &c);
         benchmark::RegisterBenchmark((std::string(c.Name) + "/pixman").c_str(), Pixman, &c);
     }
+    SummaryReporter reporter(ReporterOptions(argc, argv));
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
     std::printf("\n");

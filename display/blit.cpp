@@ -64,7 +64,7 @@ static inline void Fill(uint8_t* dest, uint8_t value, size_t n) {
         StoreAs(dest + n - 8, word);
         return;
     }
-    const RowChunk chunk = {word, word};
+    const WordPair chunk = {word, word};
     for (size_t k = 0; k + 16 < n; k += 16) {
         StoreAs(dest + k, chunk);
     }

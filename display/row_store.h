@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-// Sixteen bytes as one value.
-using RowChunk = uint64_t __attribute__((vector_size(16)));
+#include "machine/word_pair.h"
 
 template <typename T> inline T LoadAs(const uint8_t* p) {
     T v;
@@ -19,7 +18,7 @@ template <typename T> inline void StoreAs(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-inline bool AnySet(RowChunk v) {
+inline bool AnySet(WordPair v) {
     return (v[0] | v[1]) != 0;
 }
 inline bool AnySet(uint64_t v) {
@@ -90,7 +89,7 @@ template <typename Action> inline auto WithRowStore(size_t n, Action action) {
         return action(EndsStore<uint64_t>{});
     }
     if (n < 32) {
-        return action(EndsStore<RowChunk>{});
+        return action(EndsStore<WordPair>{});
     }
     return action(LongStore{});
 }

@@ -1,26 +1,87 @@
-// The few services the stand-ins need from the real machine: keep time, show refreshes,
-// deliver keys, echo the console, take audio. hosts/sdl/ and hosts/headless/ each
-// implement every procedure here; nothing else in the core knows which host it runs on.
+// The host interface: everything the program and the machine's stand-ins need from the real
+// machine they run on, and everything a host must do for them. The core (the program's own
+// folders and machine/) leaves exactly the Host* procedures below undefined; a host defines
+// each of them, owns main, and links one trace (its own writer, or hosts/common/trace_off.cpp,
+// whose procedures do nothing). Nothing in the core knows which host it runs on.
+//
+// What a host does, in order:
+//
+//  1. Own main. Set up the host's own means (a window, an audio device, a clock at 0), then
+//     call MachinePowerOn(): the adapter in text mode, the monitor, the run time and the
+//     module player as after power-on. HeapSetArena may follow, before the program starts.
+//  2. Call RunProgram() and keep its result, the program's exit status. It returns when the
+//     program has ended: at the closing line (status 0), at a run-time stop (its error code),
+//     or when a host procedure has ended it (see HostNextKey). Nothing the program does ends
+//     the process by itself; main decides what follows.
+//  3. While the program runs, refresh. The host keeps a grid of refresh ticks: its display's
+//     own, or, without a display, the VGA's, tick N at RefreshTickMicros(N). At every tick
+//     it reaches (in HostAwaitRefresh, and at every one inside a HostDelay, whether or not
+//     anything changed: the text mode's cursor blinks by itself) it shows MonitorPicture()
+//     (machine/monitor.h; ScaleFrame in hosts/common fits it to a 4:3 frame) and then calls
+//     MonitorShown(). A host that does not call MonitorShown leaves every change pending:
+//     each one waits for a refresh that never clears it, and the show runs long without a
+//     picture.
+//  4. After RunProgram returns, call HostAudioClose(): a stop can leave the music playing.
+//     Then end, or show the last picture for a while (the window does), as the host likes.
+//  5. To run the program again in the same process (the tests do), set the host's own clock
+//     and refresh count back, then start again at MachinePowerOn(); RunProgram gives the
+//     program's globals their start values itself.
+//
+// All Host* procedures are called on the program's own thread; only an AudioSource's Render
+// may run on another one (between HostAudioLock and HostAudioUnlock nothing renders).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// Called by the trace and the audio clock; returns the run's time in microseconds since start.
+// What the core gives a host (MachinePowerOn in machine/, RunProgram in main/).
+
+// Called by every host's main before the program starts, and again before each further run;
+// puts the machine's stand-ins into their power-on state: module player stopped with its
+// volumes at 0, adapter in mode 03h with an empty screen, monitor with nothing pending, run
+// time with no open files and the default heap.
+void MachinePowerOn();
+// Called by every host's main after MachinePowerOn; runs the program from its start (every
+// global at zero, as DOS loads it) to its end, and returns its exit status.
+int RunProgram();
+
+// Time of refresh tick N (N = 1, 2, ...) of the VGA's 400-line timing, 25.175 MHz / (800 x
+// 449), about 70.086 a second: floor(N * 800 * 449 / 25.175 MHz) in microseconds. The grid of
+// a host without a display of its own; the capture tool's refreshes fall exactly there.
+constexpr uint64_t RefreshTickMicros(uint64_t n) {
+    return n * 14368000 / 1007;
+}
+
+// What a host defines, from here on.
+
+// Called by the trace, the audio and the hosts' waits; returns the run's time in
+// microseconds, never going back (0 at power-on for a deterministic host).
 uint64_t HostMicros();
-// Called by the monitor when a change must wait for the display; returns after the next
-// refresh has shown the monitor's current picture (MonitorRefresh has been called).
+// Called by the monitor and the run time when a change must wait for the display; waits for
+// the next tick that has not refreshed yet, refreshes there (MonitorPicture() shown, then
+// MonitorShown()) and returns.
 void HostAwaitRefresh();
-// Called by Delay; returns after MS milliseconds, every refresh falling inside having happened.
+// Called by Delay; returns when HostMicros() has moved on by MS milliseconds (never sooner),
+// every refresh tick up to then (one falling exactly on the end included) having refreshed
+// as in HostAwaitRefresh.
 void HostDelay(uint32_t ms);
-// Called by ReadKey after pending changes are shown; returns the next keystroke as the PC BIOS
-// keyboard service gives it: scan code << 8 | character (character 0 for keys without one).
+// Called by ReadKey after pending changes are shown; waits for the next keystroke and returns
+// it as the PC BIOS keyboard service gives it: scan code << 8 | character (character 0 for a
+// key without one; Esc is 0x011B, "y" 0x1579, "5" 0x0635, space 0x3920). When no key will
+// ever come, ends the program instead with the host's own status CODE, which RunProgram
+// returns: through Halt(CODE) (machine/runtime.h), which first shows what is pending, as the
+// capture tool does when its key script has run out; or, where nothing can be shown any more
+// (the window has been closed), by throwing ProgramEnd{CODE} at once. HostAwaitRefresh and
+// HostDelay may end the program the same way.
 uint16_t HostNextKey();
-// Called by ConsoleWriteLine; echoes the line to the host's standard output. Returns 0 or errno.
+// Called by ConsoleWriteLine; echoes LINE (no line break in it) and a line break to the
+// host's standard output or what stands for it. Returns 0, or the errno of a failed write,
+// which the program reports as an I/O error.
 int HostConsoleEcho(const std::string& line);
 
-// The module player's output. The host pulls samples from the source at RATE Hz: in the
-// window host from its audio thread, in the headless host in step with virtual time.
+// The module player's output. The host pulls samples from the source at RATE Hz, in step
+// with its own clock: the window's audio thread at the device's pace, the headless host as
+// its virtual time moves on, so the music never drifts from the pictures.
 struct AudioSource {
     virtual ~AudioSource() = default;
     // Called by a host on its own thread, never from an audio callback, before it first calls
@@ -29,12 +90,17 @@ struct AudioSource {
     // Fills FRAMES interleaved stereo 16-bit frames; silence when not prepared.
     virtual void Render(int16_t* stereo, uint32_t frames) = 0;
 };
-// Called by LoadAndPlay; starts pulling SOURCE at RATE Hz, preparing it first when the host
-// is going to pull samples. Returns false when no output opens.
+// Called by LoadAndPlay; starts pulling SOURCE at RATE Hz (closing any earlier output),
+// having called SOURCE->Prepare() when the host is going to pull samples. Returns false when
+// no output opens; the program then plays on without music.
 bool HostAudioOpen(uint32_t rate, AudioSource* source);
-// Called by StopPlaying; stops pulling and forgets the source. Nothing plays afterwards.
+// Called by StopPlaying and by main after RunProgram; stops pulling and forgets the source.
+// Nothing plays afterwards. Calling it with no output open does nothing.
 void HostAudioClose();
-// Called around changes to the source's state (volumes, stop); keeps the puller out meanwhile.
-// The headless host renders everything due up to now before it returns from the lock.
+// Called around changes to the source's state (volumes, stop); returns once no Render runs,
+// and none starts before HostAudioUnlock. A host that renders in step with its clock
+// renders everything due up to HostMicros() first, so a change sounds exactly where it was
+// made.
 void HostAudioLock();
+// Called after HostAudioLock; lets the host render again.
 void HostAudioUnlock();

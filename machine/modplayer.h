@@ -37,6 +37,10 @@ int ModPlayerChannels();
 // host's output pulls.
 struct AudioSource;
 AudioSource* ModPlayerSource();
+// Called by a host that mixes the module elsewhere (the browser's audio thread); gives the
+// playing module's bytes as the mixer reads them (valid until the stop) and whether it loops.
+// Returns false when idle.
+bool ModPlayerTune(const uint8_t** module, uint32_t* size, bool* loop);
 // Called by ModPlayerStart, the tests and the module fuzzer; true only when MODULE (SIZE bytes)
 // is sure to load in the mixer as the four channels of a ProTracker module, told from its
 // header without building a mixer; false whenever in doubt.

@@ -16,14 +16,12 @@
 #include "machine/host.h"
 #include "machine/monitor_seen.h"
 #include "machine/vga.h"
+#include "machine/word_pair.h"
 
 SeenState Seen;
 bool MonitorSettleWanted = true;
 uint64_t ShownCount = 0;
 bool PictureStale = true;
-
-const uint8_t TextColourEntry[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                     0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 namespace {
 
@@ -135,19 +133,18 @@ uint64_t Load(const uint8_t* p) {
     return v;
 }
 
-// Two words side by side, compared as one.
-using Pair = uint64_t __attribute__((vector_size(16)));
-
-Pair LoadPair(const uint8_t* p) {
-    Pair v;
+// Sixteen bytes of memory at P as one value.
+WordPair LoadPair(const uint8_t* p) {
+    WordPair v;
     std::memcpy(&v, p, 16);
     return v;
 }
 
 // Are the 64 bytes at A and B equal?
 bool Equal64(const uint8_t* a, const uint8_t* b) {
-    const Pair d = (LoadPair(a) ^ LoadPair(b)) | (LoadPair(a + 16) ^ LoadPair(b + 16)) |
-                   (LoadPair(a + 32) ^ LoadPair(b + 32)) | (LoadPair(a + 48) ^ LoadPair(b + 48));
+    const WordPair d = (LoadPair(a) ^ LoadPair(b)) | (LoadPair(a + 16) ^ LoadPair(b + 16)) |
+                       (LoadPair(a + 32) ^ LoadPair(b + 32)) |
+                       (LoadPair(a + 48) ^ LoadPair(b + 48));
     return (d[0] | d[1]) == 0;
 }
 
@@ -597,7 +594,7 @@ void MonitorReset() {
     for (int e = 0; e < 256; ++e) {
         DacShownInText[e] = false;
     }
-    for (uint8_t e : TextColourEntry) {
+    for (uint8_t e : AttributePalette) {
         DacShownInText[e] = true;
     }
     for (int b = 0; b < Buffers; ++b) {

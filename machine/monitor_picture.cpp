@@ -61,7 +61,7 @@ void RenderText() {
     Shown.Height = 400;
     Rgb8 colour[16];
     for (int i = 0; i < 16; ++i) {
-        colour[i] = DacColour(TextColourEntry[i]);
+        colour[i] = DacColour(AttributePalette[i]);
     }
     int cursorFirst = Seen.CursorStart & 0x1F, cursorLast = Seen.CursorEnd & 0x1F;
     bool cursor = CursorOn() && (Seen.CursorStart & 0x20) == 0 && cursorFirst <= cursorLast;

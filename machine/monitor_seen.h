@@ -34,7 +34,3 @@ extern bool PictureStale;
 
 // The geometry the registers select now.
 ScanGeometry CurrentGeometry();
-
-// The attribute controller's palette registers as the BIOS loads them for the text mode:
-// text colour i is drawn with DAC entry TextColourEntry[i].
-extern const uint8_t TextColourEntry[16];

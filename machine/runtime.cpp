@@ -17,10 +17,11 @@
 
 namespace {
 
-constexpr uint16_t BlankCell = 0x0720; // space, light grey on black
 constexpr int Columns = 80, Rows = 25;
 
 std::set<int> OpenHandles; // closed by RunTimeReset, since a stop leaves files open
+std::string MissingFile;   // the last name an open did not find
+std::string StopText;      // the lines a stop wrote on the standard error
 bool BreakIsOff = false;
 char StoredScanCode = 0; // the second read of a key without a character
 
@@ -50,7 +51,7 @@ void ScrollUp() {
         Vga.Text[i] = Vga.Text[i + Columns];
     }
     for (int i = (Rows - 1) * Columns; i < Rows * Columns; ++i) {
-        Vga.Text[i] = BlankCell;
+        Vga.Text[i] = BlankTextCell;
     }
 }
 
@@ -106,6 +107,9 @@ int FileOpen(FileRec& file, const std::string& name) {
     int handle = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (handle < 0) {
         error = errno;
+        if (error == ENOENT) {
+            MissingFile = name;
+        }
     } else {
         struct stat st {};
         // DOS cannot open a directory as a file, so neither can we.
@@ -194,10 +198,23 @@ void IoCheck(int error, std::source_location where) {
 }
 
 void RunError(int code, std::source_location where) {
-    std::fprintf(stderr, "Runtime error %03d at %04X:%04X.\n", code, FilePlace(where.file_name()),
-                 static_cast<unsigned>(where.line() & 0xFFFF));
-    std::fflush(stderr);
+    char line[64];
+    std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", code,
+                  FilePlace(where.file_name()), static_cast<unsigned>(where.line() & 0xFFFF));
+    ErrorWriteLine(line);
     Halt(code);
+}
+
+void RunTimeNoteStopLine(const std::string& line) {
+    StopText += line + "\n";
+}
+
+const std::string& RunTimeStopText() {
+    return StopText;
+}
+
+const std::string& RunTimeMissingFile() {
+    return MissingFile;
 }
 
 void Halt(int code) {
@@ -220,7 +237,7 @@ void ConsoleClear() {
         BiosSetMode(0x03);
     }
     for (uint16_t& cell : Vga.Text) {
-        cell = BlankCell;
+        cell = BlankTextCell;
     }
     Vga.CursorRow = 0;
     Vga.CursorColumn = 0;
@@ -284,6 +301,8 @@ void RunTimeReset() {
         ::close(handle);
     }
     OpenHandles.clear();
+    MissingFile.clear();
+    StopText.clear();
     BreakIsOff = false;
     StoredScanCode = 0;
     HeapSetArena(HeapDefaultArena);

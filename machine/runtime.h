@@ -72,6 +72,14 @@ void Delay(uint16_t ms);
 
 // Called by the hosts before a run; gives every run-time state its start value.
 void RunTimeReset();
+// Called by the hosts after a stop; what the stop wrote on the standard error (the stop
+// message, the reason the music could not start), each line ended by a line break.
+const std::string& RunTimeStopText();
+// Called by ErrorWriteLine; keeps LINE for RunTimeStopText.
+void RunTimeNoteStopLine(const std::string& line);
+// Called by the hosts after a stop; the name of the last file an open did not find (ENOENT),
+// "" when every open found its file.
+const std::string& RunTimeMissingFile();
 
 // What Halt throws: the hosts catch it around the program sequence, end the run cleanly
 // (trace, recordings, audio, window) and exit with STATUS.

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <string>
 
-// Called by the capture tool; starts writing the trace to PATH. Returns false when it cannot.
+// Called by the capture tool; starts writing the trace to PATH. Returns false when it cannot
+// (TraceClose then gives the reason).
 bool TraceOpen(const std::string& path);
-// Called at the end of a run; flushes and closes.
-void TraceClose();
+// Called at the end of a run; flushes and closes. Returns 0, or the errno of the first write
+// that failed (no event is written after it, so the file ends short).
+int TraceClose();
 // True between TraceOpen and TraceClose.
 extern bool TraceWriting;
 // Called by the stand-ins, on every port write among others; true while a trace is written.

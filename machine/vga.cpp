@@ -37,9 +37,8 @@ constexpr ModeRegisters Mode03Registers = {
                                            0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
                                            0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF}};
 
-constexpr uint16_t BlankTextCell = 0x0720; // space, light grey on black
-constexpr uint8_t CrtcProtectBit = 0x80;   // CRTC 11h bit 7
-constexpr uint8_t LineCompareBit8 = 0x10;  // CRTC 07h bit 4, writable even when protected
+constexpr uint8_t CrtcProtectBit = 0x80;  // CRTC 11h bit 7
+constexpr uint8_t LineCompareBit8 = 0x10; // CRTC 07h bit 4, writable even when protected
 
 // The 64 colours of the EGA palette: bits 0..2 blue, green, red at two thirds of full
 // intensity, bits 3..5 the same at one third.
@@ -48,11 +47,6 @@ void EgaColour(int c, uint8_t* rgb) {
     rgb[1] = static_cast<uint8_t>(((c >> 1) & 1) * 0x2A + ((c >> 4) & 1) * 0x15);
     rgb[2] = static_cast<uint8_t>((c & 1) * 0x2A + ((c >> 3) & 1) * 0x15);
 }
-
-// The attribute controller's default palette registers of the colour modes: CGA colour i is
-// EGA colour AttributeDefaults[i] (6 is brown, not dark yellow; 8..15 the bright set).
-constexpr uint8_t AttributeDefaults[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                           0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 // One brightness level of the hue ramps: the full component value and the floor of each of
 // the three saturations (high, medium, low).
@@ -82,7 +76,7 @@ void HueRamp(int floor, int max, uint8_t* rgb) {
 void LoadGraphicsDac(uint8_t* dac) {
     std::memset(dac, 0, 256 * 3);
     for (int i = 0; i < 16; ++i) {
-        EgaColour(AttributeDefaults[i], dac + 3 * i);
+        EgaColour(AttributePalette[i], dac + 3 * i);
     }
     for (int i = 0; i < 16; ++i) {
         // Steps widen towards white, as the eye sees them evenly.

@@ -43,6 +43,14 @@ struct VgaState {
     int CursorRow = 0, CursorColumn = 0;
 };
 
+// A cleared cell of the text buffer: a space, light grey on black.
+constexpr uint16_t BlankTextCell = 0x0720;
+// The attribute controller's palette registers as the BIOS sets them for the colour modes:
+// text colour i is drawn with DAC entry, that is EGA colour, AttributePalette[i] (6 is brown,
+// not dark yellow; 8..15 the bright set).
+constexpr uint8_t AttributePalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                          0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
 // The adapter. Drawing code writes memory only through the window procedures below.
 extern VgaState Vga;
 

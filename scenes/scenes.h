@@ -9,7 +9,7 @@ struct ZoomRect {
 };
 
 extern ZoomRect ZoomPaths[990];  // five paths of 198 steps, loaded by ZoomIntro
-extern ZoomRect WorkingZoomRect; // the working copy of the current step, shared by 4.1 and 4.2
+extern ZoomRect WorkingZoomRect; // the current step's working copy, for the zoom and reveal
 extern uint16_t StepDelay;       // ms before each zoom step: 1 with music, 6 without
 
 extern const uint8_t LineLengths[10]; // 14, 15, 18, 19, 20, 25, 25, 25, 25, 25

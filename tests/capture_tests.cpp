@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "hosts/common/frame_scale.h"
 #include "hosts/headless/digest.h"
@@ -47,7 +50,6 @@ TEST(CaptureTool, BadCommandLinesExitWith64) {
         {"--heap", "99999999999"},
         {"--heap="},
         {"--trace", ""},
-        {"--trace", "/nonexistent-dir/trace.txt"},
         {"--frames", "f", "--size", "960"},
         {"--frames", "f", "--size", "960x"},
         {"--frames", "f", "--size", "x720"},
@@ -91,13 +93,39 @@ TEST(CaptureTool, BadCommandLinesExitWith64) {
     }
 }
 
-TEST(CaptureTool, HelpListsTheOptions) {
+TEST(CaptureTool, HelpListsTheOptionsAndTheKeyNames) {
     CaptureResult run = RunCaptureTool(MakeTempDir("help"), {"--help"});
     EXPECT_EQ(run.Status, 0);
-    for (const char* option :
-         {"--keys", "--trace", "--frames", "--wav", "--video", "--size", "--fps", "--heap"}) {
+    for (const char* option : {"--keys", "--trace", "--frames", "--wav", "--video", "--size",
+                               "--fps", "--heap", "--version"}) {
         EXPECT_NE(run.Stdout.find(option), std::string::npos) << option;
     }
+    // Every name the key script takes is listed, and each one listed is taken.
+    size_t at = run.Stdout.find("  esc, ");
+    ASSERT_NE(at, std::string::npos) << run.Stdout;
+    std::string names = run.Stdout.substr(at, run.Stdout.find("\n--", at) - at);
+    for (const char* name : {"esc", "enter", "ctrl+break", "f1", "f12", "pgdn", "del"}) {
+        EXPECT_NE(names.find(std::string(name) + (std::string(name) == "del" ? "" : ",")),
+                  std::string::npos)
+            << name;
+    }
+    // The list, without its line breaks and indents, is itself a key script.
+    std::string script = names;
+    script.erase(
+        std::remove_if(script.begin(), script.end(), [](char c) { return c == ' ' || c == '\n'; }),
+        script.end());
+    std::vector<uint16_t> keys;
+    std::string error;
+    EXPECT_TRUE(ParseKeyScript(script, keys, error)) << error << ": " << script;
+    EXPECT_EQ(keys.size(), 30u);
+}
+
+TEST(CaptureTool, VersionIsOneLine) {
+    CaptureResult run = RunCaptureTool(MakeTempDir("version"), {"--version"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Stdout.rfind("tovrainv-capture ", 0), 0u) << run.Stdout;
+    EXPECT_EQ(std::count(run.Stdout.begin(), run.Stdout.end(), '\n'), 1) << run.Stdout;
+    EXPECT_TRUE(run.Stderr.empty());
 }
 
 // Runs in an empty directory: the dialogue works, the first store visit finds no own file.
@@ -233,7 +261,7 @@ TEST(CaptureRecording, FramesAreTheDigestedScanOutScaledToTheSize) {
             int w = 0, h = 0;
             std::vector<uint8_t> png =
                 ReadPngRgb(recording.FramesDir + "/" + FrameName(i + 1), w, h);
-            ScaleFrame(shown, width, height, expected.data());
+            ScaleFrame(shown, width, height, PixelFormat::Rgb24, expected.data());
             EXPECT_EQ(w, width);
             EXPECT_EQ(h, height);
             EXPECT_TRUE(png == expected) << FrameName(i + 1);
@@ -558,26 +586,83 @@ TEST(CaptureToolSlow, WholeShowAt1440x1080And60Fps) {
     EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
 }
 
-TEST(CaptureTool, RecordingsThatCannotBeWrittenExitWith74) {
+// What a failed or stopped run must leave in DIR: the fixture's files and the tool's output,
+// nothing of its own outputs, nothing hidden.
+void ExpectNothingLeft(const std::string& dir) {
+    for (const std::string& name : Names(dir)) {
+        EXPECT_TRUE(name == "tovrainv.exe" || name == "tovra.mod" || name == "bin" ||
+                    name.rfind("capture.", 0) == 0)
+            << name << " left in " << dir;
+    }
+}
+
+TEST(CaptureTool, OutputsThatCannotBeWrittenSayWhyAndLeaveNothing) {
     struct Case {
         const char* Name;
         std::vector<std::string> Args;
         std::vector<std::string> Env;     // set for the run
         std::vector<std::string> Wrapper; // runs the tool
+        std::string Said;                 // the line on stderr
     };
+    // Files may not grow past the --fsize limit: a disk that fills up during the run.
+    const std::vector<std::string> small = {"prlimit", "--fsize=16384", "--"};
+    const std::vector<std::string> larger = {"prlimit", "--fsize=262144", "--"};
     const Case cases[] = {
-        {"unwritable music", {"--wav", "/nonexistent-dir/music.wav"}, {}, {}},
-        {"unwritable frames", {"--frames", "/proc/no-frames-here"}, {}, {}},
-        {"unwritable video", {"--video", "/nonexistent-dir/show.mp4"}, {}, {}},
-        {"video into /proc", {"--video", "/proc/show.mp4"}, {}, {}},
-        {"no ffmpeg", {"--video", "show.mp4"}, {"PATH=/nonexistent-dir"}, {}},
-        // Files may not grow past 256 KiB: a disk that fills up during the run.
-        {"full disk, video", {"--video", "show.mp4"}, {}, {"prlimit", "--fsize=262144", "--"}},
-        {"full disk, music",
-         {"--video", "show.mp4", "--wav", "music.wav"},
+        {"unwritable trace",
+         {"--trace", "/nonexistent-dir/trace.txt"},
          {},
-         {"prlimit", "--fsize=262144", "--"}},
-        {"full disk, frames", {"--frames", "f"}, {}, {"prlimit", "--fsize=16384", "--"}},
+         {},
+         "cannot write the trace /nonexistent-dir/trace.txt: No such file or directory"},
+        {"unwritable music",
+         {"--wav", "/nonexistent-dir/music.wav"},
+         {},
+         {},
+         "cannot write the music /nonexistent-dir/music.wav: No such file or directory"},
+        {"unwritable frames",
+         {"--frames", "/proc/no-frames-here"},
+         {},
+         {},
+         "cannot write the frames into /proc/no-frames-here: No such file or directory"},
+        {"frames under a file",
+         {"--frames", "tovrainv.exe/f"},
+         {},
+         {},
+         "cannot write the frames into tovrainv.exe/f: Not a directory"},
+        {"unwritable video",
+         {"--video", "/nonexistent-dir/show.mp4"},
+         {},
+         {},
+         "cannot write the video /nonexistent-dir/show.mp4: No such file or directory"},
+        {"no ffmpeg",
+         {"--video", "show.mp4"},
+         {"PATH=/nonexistent-dir"},
+         {},
+         "--video needs ffmpeg, which is not on the PATH"},
+        {"full disk, trace",
+         {"--trace", "t.txt"},
+         {},
+         small,
+         "cannot write the trace t.txt: File too large"},
+        {"full disk, music",
+         {"--wav", "m.wav"},
+         {},
+         larger,
+         "cannot write the music m.wav: File too large"},
+        {"full disk, frames",
+         {"--frames", "deep/er/f"},
+         {},
+         small,
+         "cannot write the frames into deep/er/f: File too large"},
+        {"full disk, video",
+         {"--video", "show.mp4"},
+         {},
+         larger,
+         "cannot write the video show.mp4: File too large"},
+        {"full disk, video and music",
+         {"--video", "show.mp4", "--wav", "m.wav"},
+         {},
+         larger,
+         "cannot write the music m.wav: File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -586,14 +671,226 @@ TEST(CaptureTool, RecordingsThatCannotBeWrittenExitWith74) {
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         CaptureResult run = RunCaptureTool(dir, args, c.Env, c.Wrapper);
         EXPECT_EQ(run.Status, 74) << run.Stderr;
-        EXPECT_NE(run.Stderr.find("tovrainv-capture: "), std::string::npos) << run.Stderr;
-        // Nothing that looks finished, nothing half done.
-        std::vector<std::string> names = Names(dir);
-        for (const char* left : {"show.mp4", "music.wav"}) {
-            EXPECT_EQ(std::count(names.begin(), names.end(), left), 0) << left;
+        EXPECT_EQ(run.Stderr, "tovrainv-capture: " + c.Said + "\n");
+        ExpectNothingLeft(dir);
+    }
+}
+
+// A real full disk: a small tmpfs. Mounting needs the right to; elsewhere the file size limit
+// above stands in for it.
+TEST(CaptureTool, AFullDiskIsSaidAndLeftEmpty) {
+    std::string dir = FixtureShowDir("fulldisk", true);
+    std::string disk = dir + "/disk";
+    std::filesystem::create_directory(disk);
+    std::string mount = "mount -t tmpfs -o size=192k tmpfs '" + disk + "' 2>/dev/null";
+    if (std::system(mount.c_str()) != 0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Said;
+    };
+    const Case cases[] = {
+        {{"--trace", disk + "/t.txt"}, "the trace " + disk + "/t.txt"},
+        {{"--wav", disk + "/m.wav"}, "the music " + disk + "/m.wav"},
+        // The trace beside the frames is whole, and goes with them.
+        {{"--frames", disk + "/f", "--trace", "t.txt"}, "the frames into " + disk + "/f"},
+        {{"--video", disk + "/v.mp4"}, "the video " + disk + "/v.mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Said);
+        CaptureResult run = RunCaptureTool(dir, c.Args);
+        EXPECT_EQ(run.Status, 74) << run.Stderr;
+        EXPECT_EQ(run.Stderr,
+                  "tovrainv-capture: cannot write " + c.Said + ": No space left on device\n");
+        EXPECT_TRUE(Names(disk).empty()) << Names(disk).front();
+        EXPECT_FALSE(std::filesystem::exists(dir + "/t.txt"));
+    }
+    EXPECT_EQ(std::system(("umount '" + disk + "'").c_str()), 0);
+}
+
+// Frames of another run are neither mixed with this run's nor lost with a failed one.
+TEST(CaptureTool, FramesIntoADirectoryWithFramesAreRefused) {
+    for (const char* older : {"000001.png", "012345.png", ".000007.png.part"}) {
+        SCOPED_TRACE(older);
+        std::string dir = FixtureShowDir("olderframes", false);
+        std::filesystem::create_directory(dir + "/f");
+        std::string cmd = "echo old > '" + dir + "/f/" + older + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        CaptureResult run = RunCaptureTool(dir, {"--keys", "n", "--frames", "f"});
+        EXPECT_EQ(run.Status, 74);
+        EXPECT_NE(run.Stderr.find("--frames f already holds frames (" + std::string(older) +
+                                  ", ...); remove them or name another directory"),
+                  std::string::npos)
+            << run.Stderr;
+        EXPECT_EQ(Names(dir + "/f"), std::vector<std::string>{older});
+        EXPECT_TRUE(run.Stdout.empty()) << "the program ran";
+    }
+    // Other files are no frames: the run goes ahead beside them.
+    std::string dir = FixtureShowDir("otherfiles", false);
+    std::filesystem::create_directory(dir + "/f");
+    ASSERT_EQ(std::system(("echo x > '" + dir + "/f/notes.txt'").c_str()), 0);
+    CaptureResult run = RunCaptureTool(dir, {"--keys", "n", "--frames", "f", "--size", "320x240"});
+    EXPECT_EQ(run.Status, 3) << run.Stderr; // the fixture's show reads more keys
+    EXPECT_GT(Names(dir + "/f").size(), 10u);
+}
+
+// The processes whose command line names DIR (the tool's workers, their encoders).
+std::vector<std::string> ProcessesIn(const std::string& dir) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos ||
+            pid == std::to_string(::getpid())) {
+            continue;
         }
-        for (const std::string& name : names) {
-            EXPECT_NE(name[0], '.') << name;
+        std::string cmdline = ReadWholeFile(entry.path().string() + "/cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(dir) != std::string::npos) {
+            found.push_back(pid + ": " + cmdline);
+        }
+    }
+    return found;
+}
+
+// Waits until DONE() holds (true) or the tool PID has ended (false).
+bool AwaitMoment(pid_t pid, const std::function<bool()>& done) {
+    for (int i = 0; i < 60000; ++i) {
+        if (done()) {
+            return true;
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG | WNOWAIT | WEXITED) == pid) {
+            return false;
+        }
+        ::usleep(1000);
+    }
+    return false;
+}
+
+bool AnyHidden(const std::string& dir, const std::string& inside = "") {
+    for (const std::string& name : Names(dir)) {
+        if (name[0] == '.' &&
+            (inside.empty() || std::filesystem::exists(dir + "/" + name + "/" + inside))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Stopped at any moment, a run leaves either all of its outputs, whole, with status 0, or
+// none of them with status 130; and no process of its own outlives it.
+TEST(CaptureToolSlow, AnInterruptLeavesAllOrNothing) {
+    if (!HaveFfprobe()) {
+        GTEST_SKIP() << "no ffmpeg";
+    }
+    const std::vector<std::string> framesArgs = {"--keys", "n,esc",   "--frames", "f",
+                                                 "--size", "320x240", "--trace",  "t.txt"};
+    const std::vector<std::string> videoArgs = {"--keys", "n,esc",   "--video", "v.mp4",
+                                                "--size", "320x240", "--trace", "t.txt"};
+    // What a whole run leaves.
+    std::string reference = FixtureShowDir("wholerun", false);
+    ASSERT_EQ(RunCaptureTool(reference, framesArgs).Status, 0);
+    ASSERT_EQ(RunCaptureTool(reference, videoArgs).Status, 0);
+    std::vector<std::string> frames = Names(reference + "/f");
+    ASSERT_GT(frames.size(), 100u);
+    std::string last = frames.back();
+
+    // ffmpeg as the tool finds it on the PATH, signalling the tool as the pieces are joined.
+    std::string real;
+    {
+        std::string bin = MakeTempDir("which");
+        ASSERT_EQ(std::system(("command -v ffmpeg > '" + bin + "/path'").c_str()), 0);
+        real = ReadWholeFile(bin + "/path");
+        real.erase(real.find_last_not_of("\n") + 1);
+    }
+
+    enum class Expect { Whole, Nothing, Either };
+    struct Case {
+        const char* Name;
+        bool Video;
+        std::function<bool(const std::string& dir)> Moment; // signal once this holds
+        Expect Result;
+        bool SignalFromFfmpeg = false; // the signal comes as ffmpeg joins the pieces
+        int Signal = SIGTERM;
+        bool Group = false; // to the tool's process group, as Ctrl+C on a terminal sends it
+    };
+    const Case cases[] = {
+        {"frames: the trace begun", false, [](const std::string& d) { return AnyHidden(d); },
+         Expect::Nothing},
+        {"frames: the 50th written", false,
+         [](const std::string& d) { return std::filesystem::exists(d + "/f/000050.png"); },
+         Expect::Nothing, false, SIGINT},
+        {"frames: the last written", false,
+         [&](const std::string& d) { return std::filesystem::exists(d + "/f/" + last); },
+         Expect::Either},
+        {"frames: the trace in place", false,
+         [](const std::string& d) { return std::filesystem::exists(d + "/t.txt"); }, Expect::Whole},
+        {"video: the first piece begun", true,
+         [](const std::string& d) { return AnyHidden(d, "seg-000000.nut"); }, Expect::Nothing},
+        {"video: Ctrl+C as the first piece is encoded", true,
+         [](const std::string& d) { return AnyHidden(d, "seg-000000.nut"); }, Expect::Nothing,
+         false, SIGINT, true},
+        {"video: the pieces being joined", true, nullptr, Expect::Nothing, true},
+        {"video: in place", true,
+         [](const std::string& d) { return std::filesystem::exists(d + "/v.mp4"); }, Expect::Whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string dir = FixtureShowDir("interrupt", false);
+        std::vector<std::string> env;
+        if (c.SignalFromFfmpeg) {
+            std::filesystem::create_directory(dir + "/bin");
+            std::string script = dir + "/bin/ffmpeg";
+            FILE* file = std::fopen(script.c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            std::fprintf(file,
+                         "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = concat ] && kill -TERM $PPID; "
+                         "done\nexec '%s' \"$@\"\n",
+                         real.c_str());
+            std::fclose(file);
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+            env.push_back("PATH=" + dir + "/bin:" + std::getenv("PATH"));
+        }
+        bool signalled = false;
+        // setsid gives the tool a process group of its own, the terminal's foreground group.
+        std::vector<std::string> wrapper;
+        if (c.Group) {
+            wrapper = {"setsid"};
+        }
+        CaptureResult run =
+            RunCaptureTool(dir, c.Video ? videoArgs : framesArgs, env, wrapper, [&](pid_t pid) {
+                if (c.Moment && AwaitMoment(pid, [&] { return c.Moment(dir); })) {
+                    signalled = ::kill(c.Group ? -pid : pid, c.Signal) == 0;
+                }
+            });
+        EXPECT_TRUE(ProcessesIn(dir).empty()) << ProcessesIn(dir).front();
+        if (c.Moment) {
+            EXPECT_TRUE(signalled) << "the moment never came";
+        }
+        bool whole = run.Status == 0;
+        if (c.Result != Expect::Either) {
+            EXPECT_EQ(whole, c.Result == Expect::Whole) << run.Status << " " << run.Stderr;
+        }
+        if (whole) {
+            EXPECT_TRUE(run.Stderr.empty()) << run.Stderr;
+            EXPECT_EQ(ReadWholeFile(dir + "/t.txt"), ReadWholeFile(reference + "/t.txt"));
+            if (c.Video) {
+                EXPECT_EQ(ReadWholeFile(dir + "/v.mp4"), ReadWholeFile(reference + "/v.mp4"));
+            } else {
+                ASSERT_EQ(Names(dir + "/f"), frames);
+                for (const std::string& name : frames) {
+                    ASSERT_EQ(ReadWholeFile(dir + "/f/" + name),
+                              ReadWholeFile(reference + "/f/" + name))
+                        << name;
+                }
+            }
+        } else {
+            EXPECT_EQ(run.Status, 130);
+            EXPECT_EQ(run.Stderr,
+                      "tovrainv-capture: interrupted; the unfinished output was removed\n");
+            ExpectNothingLeft(dir);
         }
     }
 }

@@ -780,7 +780,7 @@ TEST(ScaleFrame, FillsA43AreaAndLetterboxesTheRest) {
             SCOPED_TRACE(testing::Message()
                          << pictureWidth << " to " << c.Width << "x" << c.Height);
             std::vector<uint8_t> frame(static_cast<size_t>(c.Width) * c.Height * 3, 0x77);
-            ScaleFrame(*picture, c.Width, c.Height, frame.data());
+            ScaleFrame(*picture, c.Width, c.Height, PixelFormat::Rgb24, frame.data());
             for (int y = 0; y < c.Height; ++y) {
                 for (int x = 0; x < c.Width; ++x) {
                     const uint8_t* px = frame.data() + (static_cast<size_t>(y) * c.Width + x) * 3;
@@ -852,11 +852,61 @@ TEST(Prescale, PixelsBecomeExactBlocks) {
     }
 }
 
+// Every host shows the same frame: the canvas's RGBA and the window surface's 32-bit words
+// hold the RGB frame's colours, bars included (opaque in RGBA), and rows with a gap behind
+// them (as surfaces have) are written up to their last pixel and not beyond.
+TEST(ScaleFrame, EveryFormatIsTheSameFrame) {
+    static Picture picture;
+    uint32_t state = 99;
+    for (uint8_t& b : picture.Rgb) {
+        state = state * 1664525 + 1013904223;
+        b = static_cast<uint8_t>(state >> 24);
+    }
+    struct Size {
+        int W, H;
+    };
+    const Size sizes[] = {{960, 720}, {1600, 1200}, {1000, 700},  {700, 1000},
+                          {641, 480}, {333, 250},   {1920, 1080}, {333, 517}};
+    constexpr uint8_t Guard = 0x77;
+    for (int width : {320, 720}) {
+        picture.Width = width;
+        for (const Size& s : sizes) {
+            std::vector<uint8_t> rgb(static_cast<size_t>(s.W) * s.H * 3);
+            ScaleFrame(picture, s.W, s.H, PixelFormat::Rgb24, rgb.data());
+            for (PixelFormat format : {PixelFormat::Rgba32, PixelFormat::Xrgb32}) {
+                SCOPED_TRACE(std::to_string(width) + " wide to " + std::to_string(s.W) + "x" +
+                             std::to_string(s.H) +
+                             (format == PixelFormat::Rgba32 ? " RGBA" : " XRGB"));
+                const size_t pitch = (static_cast<size_t>(s.W) + 3) * 4;
+                std::vector<uint8_t> got(pitch * s.H, Guard);
+                ScaleFrame(picture, s.W, s.H, format, got.data(), pitch);
+                int wrong = 0;
+                for (int y = 0; y < s.H; ++y) {
+                    const uint8_t* row = got.data() + y * pitch;
+                    for (int x = 0; x < s.W; ++x) {
+                        const uint8_t* p = &rgb[(static_cast<size_t>(y) * s.W + x) * 3];
+                        uint8_t want[4] = {p[0], p[1], p[2], 255};
+                        if (format == PixelFormat::Xrgb32) {
+                            const uint32_t word = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+                            std::memcpy(want, &word, 4);
+                        }
+                        wrong += std::memcmp(row + 4 * x, want, 4) != 0;
+                    }
+                    for (size_t i = static_cast<size_t>(s.W) * 4; i < pitch; ++i) {
+                        wrong += row[i] != Guard;
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
 TEST(ScaleFrame, WholeFactorsStaySharpAndTheFilterBlendsTheRest) {
     auto picture = SplitPicture(320);
     // 1600x1200 is exactly 5 x 3: no pixel blends across the split.
     std::vector<uint8_t> big(1600 * 1200 * 3);
-    ScaleFrame(*picture, 1600, 1200, big.data());
+    ScaleFrame(*picture, 1600, 1200, PixelFormat::Rgb24, big.data());
     EXPECT_EQ(big[(600 * 1600 + 799) * 3], 255);
     EXPECT_EQ(big[(600 * 1600 + 799) * 3 + 2], 0);
     EXPECT_EQ(big[(600 * 1600 + 800) * 3], 0);
@@ -870,7 +920,7 @@ TEST(ScaleFrame, WholeFactorsStaySharpAndTheFilterBlendsTheRest) {
     // 960x720: three times across, 1.8 times down by the filter. Frame row 1 lies 0.33 of
     // the way from scan line 0 (no green) to scan line 1 (full green): 85 of 255.
     std::vector<uint8_t> frame(960 * 720 * 3);
-    ScaleFrame(*picture, 960, 720, frame.data());
+    ScaleFrame(*picture, 960, 720, PixelFormat::Rgb24, frame.data());
     EXPECT_EQ(frame[(0 * 960) * 3 + 1], 0);
     EXPECT_EQ(frame[(1 * 960) * 3 + 1], 85);
     EXPECT_EQ(frame[(1 * 960 + 479) * 3], 255);
@@ -883,7 +933,7 @@ TEST(ScaleFrame, WholeFactorsStaySharpAndTheFilterBlendsTheRest) {
 TEST(ScaleFrame, TextPicturesKeepTheirProportions) {
     auto picture = SplitPicture(720);
     std::vector<uint8_t> frame(960 * 720 * 3);
-    ScaleFrame(*picture, 960, 720, frame.data());
+    ScaleFrame(*picture, 960, 720, PixelFormat::Rgb24, frame.data());
     // Red ends at the middle of the frame, whatever the picture's width.
     EXPECT_EQ(frame[(700 * 960 + 478) * 3], 255);
     EXPECT_EQ(frame[(700 * 960 + 481) * 3], 0);

@@ -18,9 +18,7 @@
 #include "hosts/headless/headless_host.h"
 #include "machine/host.h"
 #include "machine/modplayer.h"
-#include "machine/monitor.h"
 #include "machine/runtime.h"
-#include "machine/vga.h"
 #include "music/player.h"
 #include "tests/support/headless_run.h"
 
@@ -139,10 +137,7 @@ class MusicTest : public testing::Test {
         HeadlessAudioFinish(); // whatever an earlier test left playing
         Dir = MakeTempDir();
         Here.emplace(Dir);
-        VgaReset();
-        MonitorReset();
-        RunTimeReset();
-        ASSERT_TRUE(HeadlessReset({}));
+        ASSERT_TRUE(HeadlessPowerOn({}));
         HeadlessAudioSetTap([this](const int16_t* s, uint32_t frames) {
             Pcm.insert(Pcm.end(), s, s + 2 * frames);
         });

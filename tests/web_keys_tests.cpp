@@ -7,7 +7,8 @@
 #include <string>
 
 #include "hosts/web/web_keys.h"
-#include "hosts/web/web_page.h"
+#include "hosts/web/web_screen.h"
+#include "tests/support/text_screen.h"
 
 namespace {
 
@@ -129,21 +130,6 @@ TEST(WebKeys, EveryCodeOfTheTableHasItsBlock) {
 
 namespace {
 
-// A text screen as the dialogue leaves it: the title, the question, the rate menu.
-struct TextScreen {
-    uint16_t Cells[80 * 25];
-    TextScreen() {
-        for (uint16_t& c : Cells) {
-            c = 0x0720;
-        }
-    }
-    void Row(int row, const char* text) {
-        for (int i = 0; text[i]; ++i) {
-            Cells[row * 80 + i] = static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(text[i]));
-        }
-    }
-};
-
 TEST(WebTaps, TheDialoguesAnswersCanBeTapped) {
     TextScreen screen;
     screen.Row(0, "Party Invitation by Brastel.");
@@ -163,12 +149,12 @@ TEST(WebTaps, TheDialoguesAnswersCanBeTapped) {
         {"the first rate", true, 2, 0x0231},
         {"a rate in the middle", true, 4, 0x0433},
         {"the last rate", true, 8, 0x0837},
-        {"a row like a rate that is none", true, 9, 0x3920},
-        {"the title", true, 0, 0x3920},
-        {"an empty row", true, 24, 0x3920},
-        {"outside the picture", true, -1, 0x3920},
-        {"past the last row", true, 25, 0x3920},
-        {"a graphics mode shows no text", false, 1, 0x3920},
+        {"a row like a rate that is none", true, 9, 0},
+        {"the title", true, 0, 0},
+        {"an empty row: not an answer", true, 24, 0},
+        {"outside the picture", true, -1, 0},
+        {"past the last row", true, 25, 0},
+        {"a graphics mode: a text page turns", false, 1, 0x3920},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TapWord(c.TextMode, screen.Cells, c.Row), c.Word) << c.Name;

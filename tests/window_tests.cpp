@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "hosts/common/frame_scale.h"
-#include "hosts/sdl/frame_scaler.h"
 #include "hosts/sdl/key_map.h"
 #include "hosts/sdl/screenshot_name.h"
+#include "hosts/sdl/stop_text.h"
 #include "machine/cp437.h"
 #include "machine/monitor.h"
 
@@ -141,6 +141,9 @@ const std::vector<KeyCase> KeyCases = {
     {"F12", Press(SDL_SCANCODE_F12, SDLK_F12), {0x8600}},
     {"Shift+F1", Press(SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT), {0x5400}},
     {"Ctrl+F2", Press(SDL_SCANCODE_F2, SDLK_F2, KMOD_LCTRL), {0x5F00}},
+    // Ctrl+F5 is the screenshot key; F5 alone and with Alt stay the program's.
+    {"F5", Press(SDL_SCANCODE_F5, SDLK_F5), {0x3F00}},
+    {"Alt+F5", Press(SDL_SCANCODE_F5, SDLK_F5, KMOD_LALT), {0x6C00}},
     {"Alt+F10", Press(SDL_SCANCODE_F10, SDLK_F10, KMOD_LALT), {0x7100}},
     {"Shift+F12", Press(SDL_SCANCODE_F12, SDLK_F12, KMOD_RSHIFT), {0x8800}},
     {"Up", Press(SDL_SCANCODE_UP, SDLK_UP), {0x4800}},
@@ -209,6 +212,8 @@ TEST(WindowKeys, HostKeysNeverReachTheProgram) {
         {"PrtScr", Press(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN), HostKey::Screenshot},
         {"Alt+PrtScr (SysRq)", Press(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_LALT),
          HostKey::Screenshot},
+        {"Ctrl+F5", Press(SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL), HostKey::Screenshot},
+        {"right Ctrl+F5", Press(SDL_SCANCODE_F5, SDLK_F5, KMOD_RCTRL), HostKey::Screenshot},
     };
     for (const HostCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -216,6 +221,42 @@ TEST(WindowKeys, HostKeysNeverReachTheProgram) {
         EXPECT_TRUE(feed.Words.empty());
         ASSERT_EQ(feed.Actions.size(), 1u);
         EXPECT_EQ(feed.Actions[0], c.Action);
+    }
+}
+
+TEST(WindowStop, AMissingFileSaysWhereItWasLookedForAndHowToRun) {
+    EXPECT_EQ(MissingFileLine("", "/home/u"), "");
+    EXPECT_EQ(MissingFileLine("tovrainv.exe", "/home/u/src"),
+              "tovrainv: tovrainv.exe was looked for in /home/u/src and is not there; run the "
+              "program where it was built: cd build && ./tovrainv.exe");
+}
+
+TEST(WindowStop, LinesBreakAtSpacesWithinTheScreen) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        size_t Columns;
+        std::vector<std::string> Lines;
+    };
+    const std::string eighty(80, 'x');
+    const Case cases[] = {
+        {"a stop message",
+         "Runtime error 002 at DF04:002A.\n",
+         80,
+         {"Runtime error 002 at DF04:002A."}},
+        {"an empty line kept", "a\n\nb\n", 80, {"a", "", "b"}},
+        {"no line break at the end", "a", 80, {"a"}},
+        {"a line that fills the screen", eighty + "\n", 80, {eighty}},
+        {"broken at the last space", "aaa bbb ccc", 5, {"aaa", "bbb", "ccc"}},
+        {"spaces at a break dropped", "aaa   bbb", 5, {"aaa", "bbb"}},
+        {"a word longer than a line cut", "abcdefgh ij", 5, {"abcde", "fgh", "ij"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ScreenLines(c.Text, c.Columns), c.Lines);
+    }
+    for (const std::string& line : ScreenLines(MissingFileLine("tovra.mod", "/a/b/c"))) {
+        EXPECT_LE(line.size(), 80u) << line;
     }
 }
 
@@ -371,48 +412,6 @@ TEST(WindowFit, PrescaleLeavesLessThanTwiceToTheFilter) {
                                {320, 320, 1},  {400, 1080, 2}};
     for (const ScaleCase& c : cases) {
         EXPECT_EQ(PrescaleFactor(c.Source, c.Target), c.Factor) << c.Source << " to " << c.Target;
-    }
-}
-
-TEST(WindowFit, WindowScalerGivesScaleFramesPicture) {
-    // The window must show what screenshots and recordings show: pixel for pixel the same
-    // frame, letterbox included, and nothing written past a row's end.
-    static Picture picture;
-    uint32_t state = 99;
-    for (uint8_t& b : picture.Rgb) {
-        state = state * 1664525 + 1013904223;
-        b = static_cast<uint8_t>(state >> 24);
-    }
-    struct Size {
-        int W, H;
-    };
-    const Size sizes[] = {{960, 720}, {1600, 1200}, {1000, 700}, {700, 1000},
-                          {641, 480}, {333, 250},   {1920, 1080}};
-    FrameScaler scaler;
-    for (int width : {320, 720}) {
-        picture.Width = width;
-        for (const Size& s : sizes) {
-            SCOPED_TRACE(std::to_string(width) + " wide to " + std::to_string(s.W) + "x" +
-                         std::to_string(s.H));
-            std::vector<uint8_t> want(static_cast<size_t>(s.W) * s.H * 3);
-            ScaleFrame(picture, s.W, s.H, want.data());
-            const int pitchPixels = s.W + 3;
-            std::vector<uint32_t> got(static_cast<size_t>(pitchPixels) * s.H, 0xDEADBEEF);
-            scaler.Scale(picture, s.W, s.H, got.data(), pitchPixels * 4);
-            int wrong = 0;
-            for (int y = 0; y < s.H; ++y) {
-                for (int x = 0; x < pitchPixels; ++x) {
-                    uint32_t g = got[static_cast<size_t>(y) * pitchPixels + x];
-                    uint32_t w = 0xDEADBEEF;
-                    if (x < s.W) {
-                        const uint8_t* p = &want[(static_cast<size_t>(y) * s.W + x) * 3];
-                        w = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-                    }
-                    wrong += g != w;
-                }
-            }
-            EXPECT_EQ(wrong, 0);
-        }
     }
 }
 

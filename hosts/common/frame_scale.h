@@ -2,13 +2,23 @@
 // hosts' shared scaler (integer pre-scale, then a linear filter to the final size).
 #pragma once
 
-#include <vector>
+#include <cstddef>
+#include <cstdint>
 
 #include "machine/monitor.h"
 
-// Called by recordings, screenshots and the window: PICTURE at 4:3 into WIDTH x HEIGHT RGB
-// (integer pre-scale, then linear filter to the final size).
-void ScaleFrame(const Picture& picture, int width, int height, uint8_t* rgb);
+// How a frame's pixels lie in memory.
+enum class PixelFormat {
+    Rgb24,  // bytes R, G, B: recordings, screenshots
+    Rgba32, // bytes R, G, B, 255: the browser's canvas
+    Xrgb32, // one native 32-bit word 0x00RRGGBB: a window surface
+};
+// Called by recordings, screenshots, the window and the canvas: PICTURE at 4:3 into WIDTH x
+// HEIGHT pixels of FORMAT at PIXELS, rows PITCH bytes apart (0: no gap between them), black
+// bars around it (opaque in Rgba32). Bytes past a row's WIDTH pixels stay as they are. The
+// same picture gives the same colours in every format.
+void ScaleFrame(const Picture& picture, int width, int height, PixelFormat format, uint8_t* pixels,
+                size_t pitch = 0);
 
 // Where the 4:3 picture goes in an area of any size: the largest 4:3 rectangle centred in
 // WIDTH x HEIGHT (all zero for an empty area); the rest is the black letterbox.
@@ -36,15 +46,6 @@ void PrescaleFrame(const Picture& picture, const Prescale& p, uint8_t* rgb);
 // rows of the whole P.Width x P.Height RGBA frame (alpha 255); the other rows are left alone.
 void PrescaleRowsRgba(const Picture& picture, const Prescale& p, int first, int last,
                       uint8_t* rgba);
-
-// One axis of ScaleFrame: for every output position, the two source pixels of the original
-// picture whose enlarged blocks it falls between, and the weight (0..255) of the second.
-struct ScaleAxis {
-    std::vector<int> First, Second, Weight;
-};
-// Called by ScaleFrame and by hosts that scale into a surface of their own (so the frame is
-// the same): POSITIONS outputs from SOURCE pixels enlarged FACTOR times, centres on centres.
-ScaleAxis MakeScaleAxis(int source, int factor, int positions);
 
 // The default size of recordings (--frames, --video).
 constexpr int RecordingWidth = 960;

@@ -1,41 +1,80 @@
 // tovrainv-capture: the program on the headless host, with the keys, the trace and the
 // recordings named on the command line. Exit status: the program's own, 3 when the key
 // script runs out, 64 for a bad command line, 74 when a recording could not be written,
-// 130 when a recording was interrupted.
+// 130 when a run with outputs was interrupted. A run that fails or is interrupted leaves none
+// of its outputs behind; one that has put them in place ends with the program's status.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
+#include "hosts/common/version.h"
 #include "hosts/headless/capture_recording.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/interrupts.h"
+#include "machine/host.h"
 #include "machine/runtime.h"
 #include "machine/trace.h"
-#include "main/globals.h"
 
 namespace {
 
 constexpr int BadUsage = 64;
 constexpr int RecordingFailed = 74;
+
+constexpr int Interrupted = 128 + SIGINT;
 const char* const DefaultKeys = "y,5,space*5,esc";
 
-const char* const Usage =
-    "usage: tovrainv-capture [--keys SPEC] [--trace FILE] [--frames DIR] [--wav FILE]\n"
-    "                        [--video FILE] [--size WxH] [--prescale WxH] [--fps N]\n"
-    "                        [--heap BYTES]\n"
-    "Runs the invitation headless in the current directory (which holds tovrainv.exe and,\n"
-    "for music, tovra.mod). SPEC: comma-separated keys, e.g. \"y,5,space*5,esc\" (default).\n"
-    "--size (default 960x720, from 320x240 to 3840x2160) and --fps (default: every refresh,\n"
-    "about 70.086 a second) shape --frames and --video; --video writes .mp4, .mov, .m4v or\n"
-    ".mkv (H.264 and AAC) or .webm (VP9 and Opus). --prescale WxH, instead of --size, writes\n"
-    "--frames at the whole pre-scale for a WxH area, as a browser page's canvas holds them.\n";
+// The key names, two spaces in and wrapped to the width of the lines around them.
+std::string KeyNameLines() {
+    std::istringstream names(KeyScriptNames());
+    std::string lines, line, word;
+    while (names >> word) {
+        if (!line.empty() && line.size() + 1 + word.size() > 86) {
+            lines += "  " + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return lines + "  " + line + "\n";
+}
+
+std::string Usage() {
+    return "usage: tovrainv-capture [--keys SPEC] [--trace FILE] [--frames DIR] [--wav FILE]\n"
+           "                        [--video FILE] [--size WxH] [--prescale WxH] [--fps N]\n"
+           "                        [--heap BYTES]\n"
+           "       tovrainv-capture --help | --version\n"
+           "Runs the invitation headless in the current directory (which holds tovrainv.exe\n"
+           "and, for music, tovra.mod).\n"
+           "SPEC: the keys pressed, comma-separated (default \"" +
+           std::string(DefaultKeys) +
+           "\"); a printable character\n"
+           "stands for itself, TOKEN*N repeats a key N times (1 to 100000); the key names\n"
+           "(in any case):\n" +
+           KeyNameLines() +
+           "--frames DIR must hold no frames yet; --size (default 960x720, from 320x240 to\n"
+           "3840x2160) and --fps (default: every refresh, about 70.086 a second) shape --frames\n"
+           "and --video; --video writes .mp4, .mov, .m4v or .mkv (H.264 and AAC) or .webm (VP9\n"
+           "and Opus). --prescale WxH, instead of --size, writes --frames at the whole\n"
+           "pre-scale for a WxH area, as a browser page's canvas holds them.\n"
+           "Exit status: the program's own, 3 when the keys run out, 64 for a bad option, 74\n"
+           "when an output cannot be written, 130 when interrupted.\n";
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tovrainv-capture: %s (--help lists the options)\n", message.c_str());
     return BadUsage;
+}
+
+void Say(const std::string& message) {
+    std::fprintf(stderr, "tovrainv-capture: %s\n", message.c_str());
 }
 
 bool ParseNumber(const std::string& text, uint64_t& value, size_t digits = 10) {
@@ -82,13 +121,51 @@ bool ParseRate(const std::string& text, FrameRate& rate) {
     return true;
 }
 
-// A file written under a temporary name beside it, renamed into place when complete.
-std::string PartName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + name + "." + std::to_string(::getpid()) + ".part";
-}
+// The files the tool's own run writes (the trace, the WAV), each under a temporary name
+// beside its own, renamed into place together when the run is complete and removed when it
+// is not.
+class PartFiles {
+  public:
+    ~PartFiles() { Discard(); }
+    // Returns the temporary name to write PATH under.
+    std::string Add(const std::string& path) {
+        size_t slash = path.rfind('/');
+        std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        Files.push_back({dir + "." + name + "." + std::to_string(::getpid()) + ".part", path});
+        return Files.back().first;
+    }
+    // Renames every file into place. When one cannot be, the ones already in place are
+    // removed again and it says why: false.
+    bool PutInPlace() {
+        for (size_t i = 0; i < Files.size(); ++i) {
+            if (std::rename(Files[i].first.c_str(), Files[i].second.c_str()) != 0) {
+                Say("cannot write " + Files[i].second + ": " + std::strerror(errno));
+                for (size_t j = 0; j < i; ++j) {
+                    std::remove(Files[j].second.c_str());
+                }
+                return false;
+            }
+        }
+        Files.clear();
+        return true;
+    }
+    // Removes the files in place again (another output could not be put in place).
+    void Unplace(const std::vector<std::string>& placed) {
+        for (const std::string& path : placed) {
+            std::remove(path.c_str());
+        }
+    }
+    void Discard() {
+        for (const auto& file : Files) {
+            std::remove(file.first.c_str());
+        }
+        Files.clear();
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::string>> Files; // temporary name, own name
+};
 
 } // namespace
 
@@ -103,8 +180,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage, stdout);
-            return 0;
+            std::fputs(Usage().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (arg == "--version") {
+            std::printf("tovrainv-capture %s\n", TovraVersion);
+            return std::fflush(stdout) == 0 ? 0 : 1;
         }
         std::string value;
         size_t equals = arg.find('=');
@@ -181,25 +262,33 @@ int main(int argc, char** argv) {
         return Fail("--keys: " + error);
     }
 
+    // Every output is removed again when the run is stopped, so a stop is only noted.
     CaptureRecording recording;
-    if (!frames.empty() || !video.empty()) {
+    PartFiles parts;
+    if (!frames.empty() || !video.empty() || !trace.empty() || !wav.empty()) {
         CaptureCatchInterrupts();
+    }
+    if (!frames.empty() || !video.empty()) {
         if (int status = recording.Start(request, options)) {
             return status;
         }
     }
     bool worker = recording.IsWorker();
     // The trace and the music are the tool's own run's; the workers only record pictures.
-    std::string wavPart = wav.empty() ? "" : PartName(wav);
-    std::string music = wav.empty() ? recording.MusicPath() : wavPart;
+    std::string music = recording.MusicPath();
     if (!worker) {
-        if (!trace.empty() && !TraceOpen(trace)) {
-            return Fail("cannot write the trace " + trace);
+        if (!trace.empty() && !TraceOpen(parts.Add(trace))) {
+            Say("cannot write the trace " + trace + ": " + std::strerror(TraceClose()));
+            return RecordingFailed;
         }
-        if (!music.empty() && !HeadlessAudioSetWav(music, wav.empty() ? video : wav)) {
+        if (!wav.empty()) {
+            music = parts.Add(wav);
+        }
+        std::string shown = wav.empty() ? "the video " + video : "the music " + wav;
+        if (!music.empty() && !HeadlessAudioSetWav(music, shown)) {
+            int error = errno;
             TraceClose();
-            std::fprintf(stderr, "tovrainv-capture: cannot write the music %s\n",
-                         (wav.empty() ? video : wav).c_str());
+            Say("cannot write " + shown + ": " + std::strerror(error));
             return RecordingFailed;
         }
     }
@@ -209,16 +298,13 @@ int main(int argc, char** argv) {
     }
     HeapSetArena(heap);
 
-    int status = 0;
-    try {
-        ProgramSequence();
-        Halt(0);
-    } catch (const ProgramEnd& end) {
-        status = end.Status;
-    }
+    int status = RunProgram();
     std::fflush(stdout);
-    TraceClose();
-    bool recorded = HeadlessAudioFinish();
+    int traceError = TraceClose();
+    if (traceError && !CaptureInterrupted()) {
+        Say("cannot write the trace " + trace + ": " + std::strerror(traceError));
+    }
+    bool recorded = HeadlessAudioFinish() && !traceError;
     recorded = HeadlessFinish() && recorded;
     if (worker) {
         recording.EndWorker(recorded, HeadlessRefreshCount());
@@ -227,15 +313,24 @@ int main(int argc, char** argv) {
         recorded =
             recording.Finish(HeadlessRefreshCount(), music, HeadlessAudioWavStart(), recorded);
     }
-    if (!wav.empty()) {
-        if (recorded && std::rename(wavPart.c_str(), wav.c_str()) != 0) {
-            std::fprintf(stderr, "tovrainv-capture: cannot write the music %s\n", wav.c_str());
-            recorded = false;
+    // The last look at the interrupt flag; the renames follow at once, and a signal that
+    // comes after it no longer changes the outcome: the outputs are in place.
+    if (recorded && !CaptureInterrupted()) {
+        std::vector<std::string> placed = {trace, wav};
+        if (parts.PutInPlace()) {
+            if (recording.PutInPlace()) {
+                return status;
+            }
+            parts.Unplace(placed);
         }
-        std::remove(wavPart.c_str());
+        recording.Abandon();
+        return RecordingFailed;
     }
+    parts.Discard();
+    recording.Abandon();
     if (CaptureInterrupted()) {
-        return 128 + SIGINT;
+        Say("interrupted; the unfinished output was removed");
+        return Interrupted;
     }
-    return recorded ? status : RecordingFailed;
+    return RecordingFailed;
 }

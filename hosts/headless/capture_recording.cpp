@@ -11,20 +11,17 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "hosts/headless/interrupts.h"
 
 namespace {
 
 constexpr int RecordingFailed = 74;
 constexpr int MaxWorkers = 8;
-
-volatile std::sig_atomic_t Interrupted = 0;
-
-void NoteInterrupt(int) {
-    Interrupted = 1;
-}
 
 void Say(const std::string& message) {
     std::fprintf(stderr, "tovrainv-capture: %s\n", message.c_str());
@@ -45,8 +42,38 @@ std::string Extension(const std::string& path) {
     return dot == std::string::npos ? "" : path.substr(dot);
 }
 
-std::string WorkerLog(const std::string& dir, int worker) {
-    return dir + "/worker-" + std::to_string(worker) + ".log";
+// A frame's file, or one being written: "000001.png", ".000001.png.part".
+bool IsFrameName(const std::string& name) {
+    std::string core = name;
+    if (core.size() > 6 && core[0] == '.' && core.compare(core.size() - 5, 5, ".part") == 0) {
+        core = core.substr(1, core.size() - 6);
+    }
+    size_t digits = core.find_first_not_of("0123456789");
+    return digits >= 6 && digits != std::string::npos && core.substr(digits) == ".png";
+}
+
+// The first frame file in DIR, "" when there is none.
+std::string FirstFrameIn(const std::string& dir) {
+    std::string first;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        std::string name = entry.path().filename().string();
+        if (IsFrameName(name) && (first.empty() || name < first)) {
+            first = name;
+        }
+    }
+    return first;
+}
+
+// Reads what a worker said (at most a few lines' worth) from its message file.
+std::string ReadMessages(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n = fd >= 0 ? ::pread(fd, buffer, sizeof buffer, 0) : 0;
+    if (n > 0) {
+        text.assign(buffer, static_cast<size_t>(n));
+    }
+    return text;
 }
 
 std::string Seconds(double s) {
@@ -62,18 +89,6 @@ struct Shared {
     std::atomic<uint64_t> Written[MaxWorkers];
     std::atomic<uint64_t> Refreshes[MaxWorkers];
 };
-
-bool CaptureInterrupted() {
-    return Interrupted != 0;
-}
-
-void CaptureCatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = NoteInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 CaptureRecording::~CaptureRecording() {
     if (!IsWorker()) {
@@ -99,13 +114,37 @@ int CaptureRecording::Start(const CaptureRecordingRequest& request, HeadlessOpti
         }
     }
     if (!request.FramesDir.empty()) {
+        // The directories made here go again when the recording fails.
         std::error_code error;
+        for (std::filesystem::path dir = request.FramesDir;
+             !dir.empty() && !std::filesystem::exists(dir, error); dir = dir.parent_path()) {
+            MadeDirs.push_back(dir.string());
+            if (dir.parent_path() == dir) {
+                break;
+            }
+        }
         std::filesystem::create_directories(request.FramesDir, error);
-        if (!std::filesystem::is_directory(request.FramesDir, error) ||
-            ::access(request.FramesDir.c_str(), W_OK) != 0) {
-            Say("cannot write the frames into " + request.FramesDir);
+        int reason = error.value();
+        if (!reason && !std::filesystem::is_directory(request.FramesDir, error)) {
+            reason = ENOTDIR;
+        }
+        if (!reason && ::access(request.FramesDir.c_str(), W_OK) != 0) {
+            reason = errno;
+        }
+        if (reason) {
+            Say("cannot write the frames into " + request.FramesDir + ": " + std::strerror(reason));
             return RecordingFailed;
         }
+        // A shorter run would leave the older run's later frames beside its own, and a
+        // failed one would take the older frames with it: frames go into a directory of
+        // their own.
+        std::string older = FirstFrameIn(request.FramesDir);
+        if (!older.empty()) {
+            Say("--frames " + request.FramesDir + " already holds frames (" + older +
+                ", ...); remove them or name another directory");
+            return RecordingFailed;
+        }
+        FramesStarted = true;
     }
     // The work space: beside the video, so that the finished file is renamed into place, or
     // inside the frames directory.
@@ -114,7 +153,8 @@ int CaptureRecording::Start(const CaptureRecordingRequest& request, HeadlessOpti
                            : DirectoryOf(request.VideoPath) + "/." + NameOf(request.VideoPath);
     std::string pattern = base + ".XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-        Say("cannot write " + (request.VideoPath.empty() ? request.FramesDir : request.VideoPath) +
+        Say((request.VideoPath.empty() ? "cannot write the frames into " + request.FramesDir
+                                       : "cannot write the video " + request.VideoPath) +
             ": " + std::strerror(errno));
         return RecordingFailed;
     }
@@ -136,6 +176,7 @@ int CaptureRecording::Start(const CaptureRecordingRequest& request, HeadlessOpti
     recording.Rate = request.Rate;
     recording.FramesDir = request.FramesDir;
     recording.SegmentDir = request.VideoPath.empty() ? "" : TempDir;
+    recording.VideoName = request.VideoPath;
     recording.Format = Format;
     recording.Shares = Workers;
     SegmentFrames = SegmentLength(recording);
@@ -144,22 +185,24 @@ int CaptureRecording::Start(const CaptureRecordingRequest& request, HeadlessOpti
     for (int i = 0; i < Workers; ++i) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) {
-            Say("no pipe for the recording's workers");
+            Say("no pipe for the recording's workers: " + std::string(std::strerror(errno)));
             return RecordingFailed;
         }
         readEnds.push_back(ends[0]);
         ResultPipes.push_back(ends[1]);
+        // What a worker has to say is kept in memory: the disk may be the full one.
+        Messages.push_back(::memfd_create("worker-messages", MFD_CLOEXEC));
     }
     std::fflush(nullptr);
     for (int i = 0; i < Workers; ++i) {
         pid_t pid = ::fork();
         if (pid < 0) {
-            Say("cannot start the recording's workers");
+            Say("cannot start the recording's workers: " + std::string(std::strerror(errno)));
             return RecordingFailed;
         }
         if (pid == 0) {
-            std::signal(SIGINT, SIG_DFL);
-            std::signal(SIGTERM, SIG_DFL);
+            // The tool's handlers stay: an interrupted worker stops its encoders and waits for
+            // them before it ends.
             for (int fd : ResultPipes) {
                 ::close(fd);
             }
@@ -174,11 +217,10 @@ int CaptureRecording::Start(const CaptureRecordingRequest& request, HeadlessOpti
             // The run's own output is the tool's to give; what goes wrong in the recording
             // is kept for the tool to tell.
             int quiet = ::open("/dev/null", O_WRONLY);
-            int log = ::open(WorkerLog(TempDir, i).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(quiet, 1);
             ::dup2(quiet, 2);
             recording.Share = i;
-            recording.ErrorFd = log >= 0 ? log : quiet;
+            recording.ErrorFd = Messages[i] >= 0 ? Messages[i] : quiet;
             recording.Written = &Board->Written[i];
             options.Recording = recording;
             options.EchoFd = -1;
@@ -198,22 +240,24 @@ void CaptureRecording::EndWorker(bool recorded, uint64_t refreshes) {
     std::_Exit(recorded ? 0 : RecordingFailed);
 }
 
-bool CaptureRecording::WaitForWorkers(uint64_t frames) {
+bool CaptureRecording::WaitForWorkers(uint64_t frames, bool quiet) {
     bool progress = ::isatty(2) != 0;
     double length = static_cast<double>(frames) * Request.Rate.Den / Request.Rate.Num;
     std::vector<int> statuses(Pids.size(), -1);
     size_t running = Pids.size(), failed = Pids.size();
-    while (running > 0 && !Interrupted) {
+    while (running > 0 && !CaptureInterrupted()) {
         for (size_t i = 0; i < Pids.size(); ++i) {
             int status = 0;
             if (statuses[i] < 0 && ::waitpid(Pids[i], &status, WNOHANG) == Pids[i]) {
-                statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+                statuses[i] = status;
+                Pids[i] = -1;
                 --running;
-                if (statuses[i] != 0 && failed == Pids.size()) {
+                bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                if (!ok && failed == Pids.size()) {
                     failed = i;
                     // The recording is lost already: the others need not finish their share.
                     for (size_t j = 0; j < Pids.size(); ++j) {
-                        if (statuses[j] < 0) {
+                        if (statuses[j] == -1) {
                             ::kill(Pids[j], SIGTERM);
                         }
                     }
@@ -240,28 +284,25 @@ bool CaptureRecording::WaitForWorkers(uint64_t frames) {
     if (progress) {
         std::fputc('\n', stderr);
     }
-    if (Interrupted) {
+    if (CaptureInterrupted()) {
         return false;
     }
     Pids.clear();
-    if (failed < statuses.size()) {
-        // The first failing worker's messages tell what went wrong.
-        FILE* file = std::fopen(WorkerLog(TempDir, static_cast<int>(failed)).c_str(), "r");
-        char line[1024];
-        bool said = false;
-        while (file && std::fgets(line, sizeof line, file)) {
-            std::fputs(line, stderr);
-            said = true;
+    if (failed < statuses.size() && !quiet) {
+        // The first failing worker's message tells what went wrong.
+        std::string said = ReadMessages(Messages[failed]);
+        int status = statuses[failed];
+        if (!said.empty()) {
+            std::fputs(said.c_str(), stderr);
+        } else if (WIFSIGNALED(status)) {
+            Say("a recording worker was killed (" + std::string(strsignal(WTERMSIG(status))) +
+                "); nothing was written");
+        } else {
+            Say("a recording worker ended with status " + std::to_string(WEXITSTATUS(status)) +
+                " and gave no reason; nothing was written");
         }
-        if (file) {
-            std::fclose(file);
-        }
-        if (!said) {
-            Say("a recording worker stopped");
-        }
-        return false;
     }
-    return true;
+    return failed == statuses.size();
 }
 
 bool CaptureRecording::Finish(uint64_t refreshes, const std::string& audio, uint64_t audioStart,
@@ -272,10 +313,11 @@ bool CaptureRecording::Finish(uint64_t refreshes, const std::string& audio, uint
     ResultPipes.clear();
     uint64_t frames =
         FramesUpTo(refreshes + (Request.VideoPath.empty() ? 0 : HoldRefreshes), Request.Rate);
-    bool ok = WaitForWorkers(frames) && musicOk;
+    // A failure of the tool's own run has been told already; the workers' would repeat it.
+    bool ok = WaitForWorkers(frames, !musicOk) && musicOk;
     for (int i = 0; ok && i < Workers; ++i) {
         if (Board->Refreshes[i] != refreshes) {
-            Say("the recording's workers saw another run than the tool");
+            Say("the recording's workers saw another run than the tool; nothing was written");
             ok = false;
         }
     }
@@ -289,19 +331,26 @@ bool CaptureRecording::Finish(uint64_t refreshes, const std::string& audio, uint
         std::string finished = TempDir + "/video" + Extension(Request.VideoPath);
         int64_t offset =
             static_cast<int64_t>(audioStart) - static_cast<int64_t>(RefreshTickMicros(1));
-        ok = AssembleVideo(segments, counts, Request.Rate, Format, audio, offset, finished, 2);
-        if (!ok) {
-            Say("ffmpeg could not write " + Request.VideoPath);
-        } else if (std::rename(finished.c_str(), Request.VideoPath.c_str()) != 0) {
-            Say("cannot write " + Request.VideoPath + ": " + std::strerror(errno));
-            ok = false;
+        std::string reason;
+        ok = AssembleVideo(segments, counts, Request.Rate, Format, audio, offset, finished, reason);
+        if (ok) {
+            Finished = finished;
+        } else if (!CaptureInterrupted()) {
+            Say("cannot write the video " + Request.VideoPath + ": " + reason);
         }
     }
-    if (Interrupted) {
-        Say("interrupted; the recording was not finished");
+    return ok && !CaptureInterrupted();
+}
+
+bool CaptureRecording::PutInPlace() {
+    if (!Finished.empty() && std::rename(Finished.c_str(), Request.VideoPath.c_str()) != 0) {
+        Say("cannot write the video " + Request.VideoPath + ": " + std::strerror(errno));
+        return false;
     }
-    Abandon();
-    return ok && !Interrupted;
+    Finished.clear();
+    FramesStarted = false; // the frames are the run's result now
+    MadeDirs.clear();
+    return true;
 }
 
 void CaptureRecording::Abandon() {
@@ -309,16 +358,41 @@ void CaptureRecording::Abandon() {
         ::close(fd);
     }
     ResultPipes.clear();
+    // Every worker is gone before this returns; each waits for its own encoders first.
     for (pid_t pid : Pids) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+        }
+    }
+    for (pid_t pid : Pids) {
+        while (pid > 0 && ::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
     Pids.clear();
+    std::error_code error;
+    if (FramesStarted) {
+        for (const auto& entry : std::filesystem::directory_iterator(Request.FramesDir, error)) {
+            if (IsFrameName(entry.path().filename().string())) {
+                std::filesystem::remove(entry.path(), error);
+            }
+        }
+        FramesStarted = false;
+    }
     if (!TempDir.empty()) {
-        std::error_code error;
         std::filesystem::remove_all(TempDir, error);
         TempDir.clear();
     }
+    // Directories made for the frames, deepest first; one that holds anything else stays.
+    for (const std::string& dir : MadeDirs) {
+        ::rmdir(dir.c_str());
+    }
+    MadeDirs.clear();
+    for (int fd : Messages) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Messages.clear();
     if (Board) {
         ::munmap(Board, sizeof(Shared));
         Board = nullptr;

@@ -2,7 +2,8 @@
 // worker processes run it again beside the tool's own run, each one scaling and encoding
 // its share of the frames, while the tool's run writes the trace and the music. At the end
 // the tool joins the video's pieces with the music, under a temporary name beside the target
-// that becomes the target's only when everything was written.
+// that becomes the target's only when everything was written. Frames are written in place,
+// each one whole; a recording that fails or is interrupted removes all of them.
 #pragma once
 
 #include <chrono>
@@ -38,27 +39,30 @@ class CaptureRecording {
     // Called by the tool after its run of REFRESHES refreshes, with the finished WAV AUDIO
     // whose first sample sounds at AUDIO_START microseconds (MUSIC_OK false: the music could
     // not be written, so neither is the video): waits for the workers (with a progress line
-    // on a terminal), writes the video. Returns false (with a message) when a recording could
-    // not be written.
+    // on a terminal), writes the video under its temporary name. Returns false when a
+    // recording could not be written (with a message) or the run was interrupted (without).
     bool Finish(uint64_t refreshes, const std::string& audio, uint64_t audioStart, bool musicOk);
+    // Called by the tool once everything is finished and no interrupt came: renames the video
+    // into place, and the frames are kept. False (with a message) when the rename failed.
+    bool PutInPlace();
+    // Called by the tool and on destruction: stops and waits for the workers, and removes
+    // everything not put in place: the frames, the pieces, the directories it made.
+    void Abandon();
 
   private:
-    void Abandon();
-    bool WaitForWorkers(uint64_t frames);
+    // Waits for the workers; false when one failed (telling why unless QUIET) or an interrupt
+    // came.
+    bool WaitForWorkers(uint64_t frames, bool quiet);
 
     CaptureRecordingRequest Request;
     VideoFormat Format{VideoCodec::H264, true};
-    std::string TempDir;
+    std::string TempDir, Finished;
+    std::vector<std::string> MadeDirs; // for the frames, deepest first
+    bool FramesStarted = false;        // frames may lie in the directory: they are this run's
     int Worker = -1, Workers = 0;
     std::vector<pid_t> Pids;
-    std::vector<int> ResultPipes;
+    std::vector<int> ResultPipes, Messages;
     struct Shared* Board = nullptr;
     uint64_t SegmentFrames = 0;
     std::chrono::steady_clock::time_point Started;
 };
-
-// Called by the tool's signal handler: true once SIGINT or SIGTERM came.
-bool CaptureInterrupted();
-// Called by the tool at its start: SIGINT and SIGTERM are noted rather than fatal, so that
-// an interrupted recording is removed.
-void CaptureCatchInterrupts();

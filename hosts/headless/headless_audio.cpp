@@ -3,9 +3,12 @@
 #include "hosts/headless/headless_audio.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "hosts/headless/interrupts.h"
 #include "machine/host.h"
 #include "machine/modplayer.h"
 
@@ -30,7 +33,7 @@ struct Wav {
     uint32_t Rate = 0; // from the first output opened while the WAV is written
     uint64_t StartMicros = 0;
     uint64_t Frames = 0;
-    bool Failed = false;
+    int Error = 0; // of the first write that failed; nothing is written after it
 };
 
 Output Out;
@@ -67,14 +70,15 @@ void WavHeader(uint8_t* h, uint32_t rate, uint64_t frames) {
 }
 
 void Record(const int16_t* stereo, uint32_t frames) {
-    if (Recording.File && !Recording.Failed && Recording.Rate == Out.Rate) {
+    if (Recording.File && !Recording.Error && Recording.Rate == Out.Rate) {
         // Sample bytes little-endian, as the format has them.
         uint8_t bytes[ChunkFrames * 4];
         for (uint32_t i = 0; i < frames * 2; ++i) {
             Put16(bytes + 2 * i, static_cast<uint16_t>(stereo[i]));
         }
+        errno = 0;
         if (std::fwrite(bytes, 4, frames, Recording.File) != frames) {
-            Recording.Failed = true;
+            Recording.Error = errno ? errno : EIO;
         }
         Recording.Frames += frames;
     }
@@ -89,17 +93,21 @@ void FinishWav() {
     }
     uint8_t header[WavHeaderBytes];
     WavHeader(header, Recording.Rate ? Recording.Rate : SilentWavRate, Recording.Frames);
-    if (std::fseek(Recording.File, 0, SEEK_SET) != 0 ||
-        std::fwrite(header, 1, sizeof header, Recording.File) != sizeof header) {
-        Recording.Failed = true;
+    errno = 0;
+    if (!Recording.Error &&
+        (std::fseek(Recording.File, 0, SEEK_SET) != 0 ||
+         std::fwrite(header, 1, sizeof header, Recording.File) != sizeof header ||
+         std::fflush(Recording.File) != 0)) {
+        Recording.Error = errno ? errno : EIO;
     }
-    if (std::fclose(Recording.File) != 0) {
-        Recording.Failed = true;
+    errno = 0;
+    if (std::fclose(Recording.File) != 0 && !Recording.Error) {
+        Recording.Error = errno ? errno : EIO;
     }
     Recording.File = nullptr;
-    if (Recording.Failed) {
-        std::fprintf(stderr, "tovrainv-capture: the music could not be written to %s\n",
-                     Recording.Path.c_str());
+    if (Recording.Error && !CaptureInterrupted()) {
+        std::fprintf(stderr, "tovrainv-capture: cannot write %s: %s\n", Recording.Path.c_str(),
+                     std::strerror(Recording.Error));
     }
 }
 
@@ -137,14 +145,17 @@ bool HeadlessAudioSetWav(const std::string& path, const std::string& shown) {
     Recording = Wav{};
     Recording.File = std::fopen(path.c_str(), "wb");
     if (!Recording.File) {
+        Recording.Error = errno;
         return false;
     }
-    Recording.Path = shown.empty() ? path : shown;
+    Recording.Path = shown.empty() ? "the music " + path : shown;
     uint8_t header[WavHeaderBytes];
     WavHeader(header, SilentWavRate, 0);
     if (std::fwrite(header, 1, sizeof header, Recording.File) != sizeof header) {
+        Recording.Error = errno ? errno : EIO;
         std::fclose(Recording.File);
         Recording.File = nullptr;
+        errno = Recording.Error;
         return false;
     }
     return true;
@@ -162,9 +173,8 @@ bool HeadlessAudioFinish() {
     HeadlessAudioCatchUp();
     ModPlayerReset();
     HostAudioClose();
-    bool ok = !Recording.Failed;
     FinishWav();
-    ok = ok && !Recording.Failed;
+    bool ok = !Recording.Error;
     Recording.File = nullptr;
     Tap = nullptr;
     return ok;

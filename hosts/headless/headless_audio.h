@@ -10,9 +10,9 @@
 // frames since HostAudioOpen, so the sound never drifts from the pictures.
 void HeadlessAudioCatchUp();
 // Called by the capture tool (--wav FILE) before the run; returns false when PATH cannot be
-// written. The WAV holds 16-bit stereo PCM at the mixing rate from the start of the music to
-// its stop (no music: no samples, 32000 Hz in the header). A failure later is told under
-// the name SHOWN (PATH when empty): the file the user asked for.
+// written, with errno saying why. The WAV holds 16-bit stereo PCM at the mixing rate from the start
+// of the music to its stop (no music: no samples, 32000 Hz in the header). A failure later is told
+// as the failure to write SHOWN ("the music PATH" when empty): the output the user asked for.
 bool HeadlessAudioSetWav(const std::string& path, const std::string& shown = "");
 // Called by the capture tool's video muxer; returns the virtual time in microseconds at which
 // the WAV's first frame sounds (the music's start), 0 before any music.

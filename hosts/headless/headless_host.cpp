@@ -3,6 +3,7 @@
 #include "hosts/headless/headless_host.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,11 +11,11 @@
 
 #include "hosts/headless/digest.h"
 #include "hosts/headless/headless_audio.h"
+#include "hosts/headless/interrupts.h"
 #include "machine/host.h"
 #include "machine/monitor.h"
 #include "machine/runtime.h"
 #include "machine/trace.h"
-#include "machine/vga.h"
 
 namespace {
 
@@ -40,8 +41,12 @@ void DigestPicture(bool changed) {
     Host.Digest = Sha256Hex(picture.Rgb, static_cast<size_t>(picture.Width) * picture.Height * 3);
 }
 
-// One refresh at the current tick: what the monitor holds becomes shown.
+// One refresh at the current tick: what the monitor holds becomes shown. An interrupted run
+// goes no further: the tool removes what it wrote.
 void Refresh() {
+    if (CaptureInterrupted()) {
+        throw ProgramEnd{128 + SIGINT};
+    }
     ++Host.Refreshes;
     bool changed = MonitorPending();
     if (TraceEnabled() || Host.Options.FrameDigests) {
@@ -102,15 +107,6 @@ bool HeadlessReset(const HeadlessOptions& options) {
 
 bool HeadlessFinish() {
     return RecorderFinish(Host.Refreshes);
-}
-
-void HeadlessSetKeys(const std::vector<uint16_t>& keys) {
-    Host.Options.Keys = keys;
-    Host.NextKey = 0;
-}
-
-size_t HeadlessKeysLeft() {
-    return Host.Options.Keys.size() - Host.NextKey;
 }
 
 uint64_t HeadlessRefreshCount() {
@@ -180,8 +176,6 @@ int HostConsoleEcho(const std::string& line) {
 }
 
 bool HeadlessPowerOn(const HeadlessOptions& options) {
-    VgaReset();
-    MonitorReset();
-    RunTimeReset();
+    MachinePowerOn();
     return HeadlessReset(options);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_recorder.h"
+#include "machine/host.h" // the refresh ticks of the virtual clock
 
 struct HeadlessOptions {
     std::vector<uint16_t> Keys; // BIOS codes (scan << 8 | character), in reading order
@@ -24,9 +25,8 @@ struct HeadlessOptions {
 // recordings as OPTIONS say. Returns false (with a message on stderr) when a recording
 // cannot be started.
 bool HeadlessReset(const HeadlessOptions& options = {});
-// Called by the tool and the tests before a run: the machine as after power-on (the VGA in
-// text mode, the monitor, the run time) and then HeadlessReset(OPTIONS), whose result it
-// returns.
+// Called by the tool and the tests before a run: MachinePowerOn() and then
+// HeadlessReset(OPTIONS), whose result it returns.
 bool HeadlessPowerOn(const HeadlessOptions& options = {});
 // Called by the tool and the tests at the end of a run, after HeadlessAudioFinish; finishes
 // the recordings. Returns false (with a message) when one of them could not be written.
@@ -37,15 +37,9 @@ bool HeadlessFinish();
 // left, right, home, end, pgup, pgdn, ins, del), each optionally followed by *N to repeat
 // it N times. Returns false and sets ERROR for a bad script.
 bool ParseKeyScript(const std::string& spec, std::vector<uint16_t>& keys, std::string& error);
-// Replaces the keys still to be read.
-void HeadlessSetKeys(const std::vector<uint16_t>& keys);
-// The number of scripted keys not read yet.
-size_t HeadlessKeysLeft();
+// Called by the tool's --help; the key names above, comma-separated, in the order of their table.
+std::string KeyScriptNames();
 
-// Time of refresh tick N (N = 1, 2, ...): floor(N * 800 * 449 / 25.175 MHz) in microseconds.
-constexpr uint64_t RefreshTickMicros(uint64_t n) {
-    return n * 14368000 / 1007;
-}
 // The refreshes so far (the frame number of the last one).
 uint64_t HeadlessRefreshCount();
 // The sha256 of the last refreshed picture, the monitor's scan-out at its own size (RGB), as

@@ -5,13 +5,16 @@
 #include "hosts/common/frame_scale.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
 #include "hosts/common/png_writer.h"
+#include "hosts/headless/interrupts.h"
 #include "hosts/headless/video_yuv.h"
 #include "machine/monitor.h"
 
@@ -37,8 +40,10 @@ struct RecorderState {
 
 RecorderState Rec;
 
+// Says what could not be written and why, once: the first failure is the one that counts. An
+// interrupted run says nothing here; the tool tells of the interrupt.
 void Error(const std::string& what) {
-    if (!Rec.Failed) {
+    if (!Rec.Failed && !CaptureInterrupted()) {
         std::string line = "tovrainv-capture: " + what + "\n";
         if (::write(Rec.Options.ErrorFd, line.data(), line.size()) < 0) {
             // Nowhere left to say it; the exit status still does.
@@ -64,7 +69,8 @@ void TakePicture() {
         Rec.FrameWidth = p.Width;
         Rec.FrameHeight = p.Height;
     } else {
-        ScaleFrame(picture, Rec.Options.Width, Rec.Options.Height, Rec.Rgb.data());
+        ScaleFrame(picture, Rec.Options.Width, Rec.Options.Height, PixelFormat::Rgb24,
+                   Rec.Rgb.data());
         Rec.FrameWidth = Rec.Options.Width;
         Rec.FrameHeight = Rec.Options.Height;
     }
@@ -83,35 +89,48 @@ void WriteFramePng(uint64_t k) {
     std::string path = Rec.Options.FramesDir + "/" + name;
     std::string part = Rec.Options.FramesDir + "/." + name + ".part";
     bool ok;
+    int error = 0;
     if (Rec.LastPngVersion == Rec.Version && !Rec.LastPng.empty()) {
-        std::error_code error;
+        std::error_code code;
         ok = std::filesystem::copy_file(Rec.LastPng, part,
-                                        std::filesystem::copy_options::overwrite_existing, error);
+                                        std::filesystem::copy_options::overwrite_existing, code);
+        error = code.value();
     } else {
+        errno = 0;
         ok = WritePng(part, Rec.FrameWidth, Rec.FrameHeight, Rec.Rgb.data(), true);
+        error = errno;
     }
-    if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
+    if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
         ::unlink(part.c_str());
-        Error("cannot write the frames into " + Rec.Options.FramesDir);
+        Error("cannot write the frames into " + Rec.Options.FramesDir + ": " +
+              std::strerror(error ? error : EIO));
         return;
     }
     Rec.LastPng = path;
     Rec.LastPngVersion = Rec.Version;
 }
 
+void VideoError(const SegmentEncoder& encoder) {
+    Error("cannot write the video " + Rec.Options.VideoName + ": " + encoder.Reason());
+}
+
 bool FinishClosing() {
-    bool ok = true;
-    if (Rec.Closing) {
-        ok = Rec.Closing->Finish();
+    if (Rec.Closing && !Rec.Closing->Finish()) {
+        VideoError(*Rec.Closing);
         Rec.Closing.reset();
+        return false;
     }
-    return ok;
+    Rec.Closing.reset();
+    return true;
 }
 
 void WriteVideoFrame(uint64_t j) {
     if (!Rec.Current || Rec.CurrentSegment != j) {
         if (!FinishClosing()) {
-            Error("ffmpeg could not encode the video");
             return;
         }
         // The piece before goes on encoding its last frames while this one is fed.
@@ -122,19 +141,24 @@ void WriteVideoFrame(uint64_t j) {
         Rec.Current = std::make_unique<SegmentEncoder>();
         Rec.CurrentSegment = j;
         if (!Rec.Current->Start(SegmentPath(Rec.Options.SegmentDir, j), Rec.Options.Format,
-                                Rec.Options.Width, Rec.Options.Height, Rec.Options.Rate,
-                                Rec.Options.ErrorFd)) {
-            Error("cannot start ffmpeg for the video");
+                                Rec.Options.Width, Rec.Options.Height, Rec.Options.Rate)) {
+            Error("cannot write the video " + Rec.Options.VideoName + ": ffmpeg cannot be started");
             return;
         }
     }
     if (!Rec.Current->Write(Rec.Yuv.data(), Rec.Yuv.size())) {
-        Error("ffmpeg stopped taking the video's frames");
+        // ffmpeg stopped taking frames: it ended, and its messages say why.
+        Rec.Current->EndInput();
+        Rec.Current->Finish();
+        VideoError(*Rec.Current);
     }
 }
 
 void Emit(uint64_t k, bool png) {
     uint64_t j = k / Rec.SegmentFrames;
+    if (CaptureInterrupted()) {
+        Rec.Failed = true; // stopped: nothing more is written, and what was is removed
+    }
     if (Rec.Failed ||
         j % static_cast<uint64_t>(Rec.Options.Shares) != static_cast<uint64_t>(Rec.Options.Share)) {
         return;
@@ -209,15 +233,20 @@ bool RecorderFinish(uint64_t refreshes) {
         for (uint64_t k = FramesUpTo(refreshes, Rec.Options.Rate); k < last; ++k) {
             Emit(k, false);
         }
-        if (!FinishClosing()) {
-            Error("ffmpeg could not encode the video");
+        if (CaptureInterrupted()) {
+            Rec.Failed = true;
         }
-        if (Rec.Current && !Rec.Current->Finish()) {
-            Error("ffmpeg could not encode the video");
+        // A failed or stopped recording's encoders are stopped, not waited for.
+        if (!Rec.Failed) {
+            FinishClosing();
+        }
+        if (Rec.Current && !Rec.Failed && !Rec.Current->Finish()) {
+            VideoError(*Rec.Current);
         }
         Rec.Current.reset();
+        Rec.Closing.reset();
     }
-    bool ok = !Rec.Failed;
+    bool ok = !Rec.Failed && !CaptureInterrupted();
     Rec = RecorderState{};
     return ok;
 }

@@ -25,7 +25,8 @@ struct RecordingOptions {
     // This recorder writes the frames of the pieces J with J % SHARES == SHARE, so that
     // several runs of the same show share the work.
     int Share = 0, Shares = 1;
-    int ErrorFd = 2;                          // where messages and ffmpeg's errors go
+    std::string VideoName;                    // the video as the user named it, for messages
+    int ErrorFd = 2;                          // where messages go
     std::atomic<uint64_t>* Written = nullptr; // counts the frames written, when set
 };
 

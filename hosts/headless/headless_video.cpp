@@ -1,15 +1,19 @@
 #include "hosts/headless/headless_video.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "hosts/headless/interrupts.h"
 
 extern char** environ;
 
@@ -18,9 +22,10 @@ namespace {
 constexpr int AudioRate = 48000; // what video players and sites expect
 
 // Runs ffmpeg with ARGS (after the program name). INPUT, when not negative, becomes its
-// standard input; its standard output is dropped, its error output goes to ERROR_FD. Returns
-// the child's pid or -1.
-pid_t SpawnFfmpeg(const std::vector<std::string>& args, int input, int errorFd) {
+// standard input; its standard output is dropped, its error output goes to LOG. It runs in a
+// process group of its own, so that a Ctrl+C on the terminal reaches only the tool, which
+// then stops it itself and knows why it stopped. Returns the child's pid or -1.
+pid_t SpawnFfmpeg(const std::vector<std::string>& args, int input, int log) {
     std::vector<std::string> copy = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
     copy.insert(copy.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -37,23 +42,44 @@ pid_t SpawnFfmpeg(const std::vector<std::string>& args, int input, int errorFd) 
     }
     // ffmpeg's own console output would mix with the program's console lines.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (errorFd != 2) {
-        posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
+    if (log >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, log, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    int error = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    int error = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -1;
 }
 
+// Waits for ffmpeg to end; an interrupt stops it first. True when it ended with status 0.
 bool WaitFor(pid_t pid) {
+    bool stopped = false;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+    for (;;) {
+        if (!stopped && CaptureInterrupted()) {
+            ::kill(pid, SIGTERM);
+            stopped = true;
+        }
+        if (::waitpid(pid, &status, 0) == pid) {
+            break;
+        }
         if (errno != EINTR) {
             return false;
         }
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return !stopped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// ffmpeg's messages are kept in memory: the disk they would go to may be the full one.
+int NewLog() {
+    return ::memfd_create("ffmpeg-messages", MFD_CLOEXEC);
 }
 
 // True when PATH is a WAV with at least one sample frame behind its 44-byte header.
@@ -122,10 +148,39 @@ bool FfmpegFound() {
     return false;
 }
 
+std::string FfmpegReason(int log) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    for (off_t at = 0; log >= 0 && (n = ::pread(log, buffer, sizeof buffer, at)) > 0; at += n) {
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > (1 << 16)) {
+            break;
+        }
+    }
+    // ffmpeg words a failed system call as the C library does: look for those words first.
+    for (int error : {ENOSPC, EFBIG, EDQUOT, EROFS, EACCES, EPERM, ENOENT, ENOTDIR, EISDIR,
+                      ENAMETOOLONG, EIO, ENOMEM, EMFILE, ENFILE}) {
+        if (text.find(std::strerror(error)) != std::string::npos) {
+            return std::strerror(error);
+        }
+    }
+    // Otherwise its last line of error, the file names and decorations as ffmpeg has them.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    size_t line = text.find_last_of("\r\n");
+    std::string last = line == std::string::npos ? text : text.substr(line + 1);
+    return last.empty() ? "ffmpeg ended with an error" : "ffmpeg: " + last;
+}
+
 bool SegmentEncoder::Start(const std::string& path, const VideoFormat& format, int width,
-                           int height, FrameRate rate, int errorFd) {
+                           int height, FrameRate rate) {
     Abandon();
     Path = path;
+    if (Log < 0) {
+        Log = NewLog();
+    }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return false;
@@ -154,7 +209,7 @@ bool SegmentEncoder::Start(const std::string& path, const VideoFormat& format, i
     args.insert(args.end(),
                 {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
                  "-color_trc", "bt709", "-color_range", "tv", "-f", "nut", "-y", path});
-    Encoder = SpawnFfmpeg(args, ends[0], errorFd);
+    Encoder = SpawnFfmpeg(args, ends[0], Log);
     ::close(ends[0]);
     if (Encoder < 0) {
         ::close(ends[1]);
@@ -168,7 +223,7 @@ bool SegmentEncoder::Write(const uint8_t* yuv, size_t size) {
     size_t done = 0;
     while (Pipe >= 0 && done < size) {
         ssize_t n = ::write(Pipe, yuv + done, size - done);
-        if (n < 0 && errno == EINTR) {
+        if (n < 0 && errno == EINTR && !CaptureInterrupted()) {
             continue;
         }
         if (n <= 0) {
@@ -199,26 +254,40 @@ bool SegmentEncoder::Finish() {
     return ok;
 }
 
+std::string SegmentEncoder::Reason() const {
+    return FfmpegReason(Log);
+}
+
 void SegmentEncoder::Abandon() {
     if (Pipe >= 0) {
         ::close(Pipe);
         Pipe = -1;
     }
     if (Encoder >= 0) {
+        // The piece is thrown away: ffmpeg need not finish it.
+        ::kill(Encoder, SIGTERM);
         WaitFor(Encoder);
         Encoder = -1;
         ::unlink(Path.c_str());
     }
 }
 
+SegmentEncoder::~SegmentEncoder() {
+    Abandon();
+    if (Log >= 0) {
+        ::close(Log);
+    }
+}
+
 bool AssembleVideo(const std::vector<std::string>& segments, const std::vector<uint64_t>& frames,
                    FrameRate rate, const VideoFormat& format, const std::string& audio,
-                   int64_t audioOffset, const std::string& output, int errorFd) {
+                   int64_t audioOffset, const std::string& output, std::string& reason) {
     // The pieces joined as they are. Each one's length is given, in microseconds rounded so
     // that their sum stays the exact start of the next, so every frame keeps its time stamp.
     std::string list = output + ".pieces.txt";
     FILE* file = std::fopen(list.c_str(), "w");
     if (!file) {
+        reason = std::strerror(errno);
         return false;
     }
     std::fprintf(file, "ffconcat version 1.0\n");
@@ -237,7 +306,11 @@ bool AssembleVideo(const std::vector<std::string>& segments, const std::vector<u
                      static_cast<unsigned long long>((to - from) / 1000000),
                      static_cast<unsigned long long>((to - from) % 1000000));
     }
-    bool written = std::fclose(file) == 0;
+    bool written = !std::ferror(file);
+    written = std::fclose(file) == 0 && written;
+    if (!written) {
+        reason = std::strerror(errno ? errno : EIO);
+    }
 
     uint64_t samples = FrameSamples(total, rate);
     std::vector<std::string> args = {"-f", "concat", "-safe", "0", "-i", list};
@@ -268,8 +341,15 @@ bool AssembleVideo(const std::vector<std::string>& segments, const std::vector<u
         args.insert(args.end(), {"-movflags", "+faststart"});
     }
     args.insert(args.end(), {"-y", output});
-    pid_t mux = written ? SpawnFfmpeg(args, -1, errorFd) : -1;
+    int log = written ? NewLog() : -1;
+    pid_t mux = written ? SpawnFfmpeg(args, -1, log) : -1;
     bool ok = mux >= 0 && WaitFor(mux);
+    if (written && !ok) {
+        reason = mux < 0 ? "ffmpeg cannot be started" : FfmpegReason(log);
+    }
+    if (log >= 0) {
+        ::close(log);
+    }
     ::unlink(list.c_str());
     return ok;
 }

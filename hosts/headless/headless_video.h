@@ -27,15 +27,22 @@ struct VideoFormat {
 bool VideoFormatFor(const std::string& path, VideoFormat& format);
 // Called by the capture tool; true when an ffmpeg can be found on the PATH.
 bool FfmpegFound();
+// Called by the encoders; why ffmpeg failed, from the messages it wrote into the file LOG:
+// the C library's words for the failed call ("No space left on device") where it gave them,
+// else its last line.
+std::string FfmpegReason(int log);
 
 // One piece of the video: WIDTH x HEIGHT YUV 4:2:0 frames at RATE into PATH (NUT, which keeps
 // every time stamp exact), the first one a key frame.
 class SegmentEncoder {
   public:
-    ~SegmentEncoder() { Abandon(); }
-    // Starts ffmpeg; its messages go to ERROR_FD. Returns false when it cannot be started.
+    SegmentEncoder() = default;
+    SegmentEncoder(const SegmentEncoder&) = delete;
+    SegmentEncoder& operator=(const SegmentEncoder&) = delete;
+    ~SegmentEncoder();
+    // Starts ffmpeg; its messages are kept for Reason. Returns false when it cannot be started.
     bool Start(const std::string& path, const VideoFormat& format, int width, int height,
-               FrameRate rate, int errorFd);
+               FrameRate rate);
     bool Running() const { return Pipe >= 0; }
     // Hands one frame to the encoder; false when it stopped taking them.
     bool Write(const uint8_t* yuv, size_t size);
@@ -45,9 +52,12 @@ class SegmentEncoder {
     bool Finish();
     // Stops the encoder and removes what it wrote.
     void Abandon();
+    // Why the encoder failed, in the words of FfmpegReason.
+    std::string Reason() const;
 
   private:
     std::string Path;
+    int Log = -1;
     int Pipe = -1;
     pid_t Encoder = -1;
 };
@@ -55,8 +65,8 @@ class SegmentEncoder {
 // Called by the tool at the end of a run; the finished video: the pieces SEGMENTS (FRAMES[i] frames
 // each) at RATE, and the music from the WAV file AUDIO laid in AUDIO_OFFSET microseconds after the
 // first frame (negative: the music began before it), silence where it does not sound, so that sound
-// and picture last equally long; written to OUTPUT. Returns false (ffmpeg's messages on ERROR_FD)
-// on failure.
+// and picture last equally long; written to OUTPUT. Returns false on failure, with REASON saying
+// why.
 bool AssembleVideo(const std::vector<std::string>& segments, const std::vector<uint64_t>& frames,
                    FrameRate rate, const VideoFormat& format, const std::string& audio,
-                   int64_t audioOffset, const std::string& output, int errorFd);
+                   int64_t audioOffset, const std::string& output, std::string& reason);

@@ -77,6 +77,14 @@ constexpr unsigned long MaxRepeat = 100000;
 
 } // namespace
 
+std::string KeyScriptNames() {
+    std::string names;
+    for (const NamedKey& key : NamedKeys) {
+        names += (names.empty() ? "" : ", ") + std::string(key.Name);
+    }
+    return names;
+}
+
 bool ParseKeyScript(const std::string& spec, std::vector<uint16_t>& keys, std::string& error) {
     keys.clear();
     if (spec.empty()) {

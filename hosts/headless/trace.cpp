@@ -1,7 +1,11 @@
 // The event trace: one line per event, flushed line by line so that a run that dies still
-// leaves every event up to its end.
+// leaves every event up to its end (in the capture tool, under the trace's hidden temporary
+// name: only a finished run's trace is renamed into place). A failed write is remembered,
+// and nothing is written after it, so that the run can say so rather than leave a trace
+// with holes.
 #include "machine/trace.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,9 +17,18 @@
 namespace {
 
 FILE* TraceFile = nullptr;
+int TraceError = 0; // of the first write that failed; nothing is written after it
 
 void Write(uint64_t time, const std::string& text) {
-    std::fprintf(TraceFile, "%llu %s\n", static_cast<unsigned long long>(time), text.c_str());
+    if (TraceError) {
+        return;
+    }
+    errno = 0;
+    if (std::fprintf(TraceFile, "%llu %s\n", static_cast<unsigned long long>(time), text.c_str()) <
+            0 ||
+        std::ferror(TraceFile)) {
+        TraceError = errno ? errno : EIO;
+    }
 }
 
 // The video memory of the last vram event and its digest: most events between two waits
@@ -45,8 +58,10 @@ bool TraceWriting = false;
 
 bool TraceOpen(const std::string& path) {
     TraceClose();
+    TraceError = 0;
     TraceFile = std::fopen(path.c_str(), "w");
     if (!TraceFile) {
+        TraceError = errno;
         return false;
     }
     std::setvbuf(TraceFile, nullptr, _IOLBF, 1 << 16);
@@ -56,12 +71,18 @@ bool TraceOpen(const std::string& path) {
     return true;
 }
 
-void TraceClose() {
+int TraceClose() {
     if (TraceFile) {
-        std::fclose(TraceFile);
+        errno = 0;
+        if (std::fclose(TraceFile) != 0 && !TraceError) {
+            TraceError = errno ? errno : EIO;
+        }
         TraceFile = nullptr;
         TraceWriting = false;
     }
+    int error = TraceError;
+    TraceError = 0;
+    return error;
 }
 
 void TraceEvent(const std::string& event) {

@@ -72,7 +72,9 @@ HostKey KeyTranslator::KeyDown(SDL_Scancode scan, SDL_Keycode sym, uint16_t mods
     if ((scan == SDL_SCANCODE_RETURN || scan == SDL_SCANCODE_KP_ENTER) && (leftAlt || rightAlt)) {
         return HostKey::ToggleFullscreen;
     }
-    if (scan == SDL_SCANCODE_PRINTSCREEN || scan == SDL_SCANCODE_SYSREQ) {
+    // Desktops often take PrtScr for themselves; Ctrl+F5 is the screenshot key they leave alone.
+    if (scan == SDL_SCANCODE_PRINTSCREEN || scan == SDL_SCANCODE_SYSREQ ||
+        (scan == SDL_SCANCODE_F5 && ctrl && !leftAlt && !rightAlt)) {
         return HostKey::Screenshot;
     }
     if (IsModifierKey(scan)) {

@@ -1,10 +1,6 @@
 #include "hosts/sdl/options.h"
 
-namespace {
-
-constexpr const char* Version = "1.0";
-
-} // namespace
+#include "hosts/common/version.h"
 
 Options ParseOptions(int argc, const char* const* argv) {
     Options options;
@@ -51,12 +47,15 @@ std::string HelpText() {
            "  any key     turns a text page\n"
            "  Esc         on a text page: ends the show\n"
            "  Alt+Enter   fullscreen and back\n"
-           "  PrtScr      saves a screenshot tovrainv-NNNN.png in the current directory\n"
+           "  PrtScr      saves a screenshot tovrainv-NNNN.png (1600x1200) in the current\n"
+           "              directory, or in $TOVRAINV_SCREENSHOT_DIR when that is set\n"
+           "  Ctrl+F5     the same, where the desktop takes PrtScr for itself\n"
            "  closing the window ends the program at once\n"
            "\n"
            "Files: it reads tovrainv.exe (its pictures are appended to the program) and, for\n"
            "music, tovra.mod, both from the current directory: run it where they are, e.g.\n"
-           "cd build && ./tovrainv.exe\n"
+           "cd build && ./tovrainv.exe. Installed (make install), the command tovrainv\n"
+           "runs it where its files are, from any directory.\n"
            "\n"
            "Options:\n"
            "  --fullscreen  start in fullscreen\n"
@@ -68,5 +67,5 @@ std::string HelpText() {
 }
 
 std::string VersionText() {
-    return std::string("tovrainv ") + Version + "\n";
+    return std::string("tovrainv ") + TovraVersion + "\n";
 }

@@ -3,15 +3,14 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "hosts/sdl/held_stderr.h"
 #include "machine/host.h"
 
 namespace {
 
 SDL_AudioDeviceID Device = 0;
 AudioSource* Source = nullptr;
-bool CloseAtExitRegistered = false;
 bool SilenceSaid = false;
 
 // No sound device is no error: the show goes on silent, and the user is told why, once.
@@ -38,12 +37,6 @@ Uint16 BufferFrames(uint32_t rate) {
     return rate <= 16000 ? 512 : 1024;
 }
 
-// A stop (I/O error, heap) ends the program through exit with the player still loaded;
-// the device must stop pulling before the player's memory goes away.
-void CloseAtExit() {
-    HostAudioClose();
-}
-
 } // namespace
 
 bool HostAudioOpen(uint32_t rate, AudioSource* source) {
@@ -51,7 +44,11 @@ bool HostAudioOpen(uint32_t rate, AudioSource* source) {
     if (!source || rate == 0) {
         return false;
     }
+    // The sound library says on stderr what it did not find on its way to a device; the
+    // one line of NoSound is all a user without one needs to read.
+    HeldStderr held;
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        held.Release(false);
         return NoSound();
     }
     SDL_AudioSpec want{};
@@ -63,13 +60,10 @@ bool HostAudioOpen(uint32_t rate, AudioSource* source) {
     SDL_AudioSpec have{};
     Source = source;
     Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    held.Release(Device != 0);
     if (Device == 0) {
         Source = nullptr;
         return NoSound();
-    }
-    if (!CloseAtExitRegistered) {
-        std::atexit(CloseAtExit);
-        CloseAtExitRegistered = true;
     }
     source->Prepare(); // the device is still paused: its thread does not pull yet
     SDL_PauseAudioDevice(Device, 0);

@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 #include <SDL.h>
 
 #include "hosts/sdl/key_map.h"
 #include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/stop_text.h"
 #include "hosts/sdl/window.h"
 #include "machine/host.h"
 #include "machine/monitor.h"
 #include "machine/runtime.h"
+#include "machine/vga.h"
 
 namespace {
 
@@ -21,6 +25,7 @@ Window* TheWindow = nullptr;
 KeyBuffer Keys;
 KeyTranslator Translator(Keys);
 bool WindowClosed = false;
+bool EchoOff = false; // the stop's message is on stderr already
 const auto Start = std::chrono::steady_clock::now();
 
 // The refresh ticks, in microseconds of run time. Where presenting waits for the retrace the
@@ -207,6 +212,9 @@ uint16_t HostNextKey() {
 }
 
 int HostConsoleEcho(const std::string& line) {
+    if (EchoOff) {
+        return 0;
+    }
     errno = 0;
     if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
         std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) {
@@ -241,4 +249,44 @@ void HostHoldLastPicture(uint32_t ms) {
         }
         WaitEvents(std::min(static_cast<int>((deadline - now + 999) / 1000), SizeCheckMs));
     }
+}
+
+void HostShowStop(int status) {
+    if (status == 0 || WindowClosed) {
+        return;
+    }
+    std::string text = RunTimeStopText();
+    char cwd[PATH_MAX];
+    std::string missing =
+        MissingFileLine(RunTimeMissingFile(), ::getcwd(cwd, sizeof cwd) ? cwd : ".");
+    if (!missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        std::fflush(stderr);
+        text += "\n" + missing + "\n";
+    }
+    EchoOff = true;
+    try {
+        // As DOS wrote it: below the program's last line in the text mode; on a cleared text
+        // screen when a graphics mode was up, so that the window does not stay a picture
+        // without a word.
+        if (Vga.Mode != VgaBiosMode::Text03h) {
+            ConsoleClear();
+        }
+        for (const std::string& line : ScreenLines(text)) {
+            ConsoleWriteLine(line);
+        }
+        MonitorSettle();
+        if (MonitorPending()) {
+            HostAwaitRefresh();
+        }
+        // Keys typed ahead were meant for the program; only a new one ends the wait.
+        PumpEvents();
+        Keys.Clear();
+        while (Keys.Empty()) {
+            WaitEvents(SizeCheckMs);
+        }
+    } catch (const ProgramEnd&) {
+        // the window was closed: the stop's status stands
+    }
+    EchoOff = false;
 }

@@ -12,3 +12,8 @@ void HostAttachWindow(Window& window);
 void HostHoldLastPicture(uint32_t ms);
 // True once the user has closed the window (the program then ends at once).
 bool HostWindowClosed();
+// Called by main after a run-time stop with STATUS: the stop's message goes on the text
+// screen (its lines are on stderr already, and are not echoed again), with a line saying
+// which of the program's files was not found where, if one was not; then the window stays
+// until a key comes or it is closed.
+void HostShowStop(int status);

@@ -11,14 +11,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "hosts/sdl/held_stderr.h"
 #include "hosts/sdl/options.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/window.h"
 #include "machine/host.h"
-#include "machine/monitor.h"
 #include "machine/runtime.h"
-#include "machine/vga.h"
-#include "main/globals.h"
 
 namespace {
 
@@ -57,37 +55,15 @@ bool DriverNamed(const char* driver) {
 // Returns false when no real display opened (SDL fell back to a driver that shows nothing,
 // and the user did not ask for that one).
 bool StartVideo() {
-    std::fflush(stderr);
-    const int savedStderr = dup(STDERR_FILENO);
-    std::FILE* held = std::tmpfile();
-    if (held && savedStderr >= 0) {
-        dup2(fileno(held), STDERR_FILENO);
-    }
+    HeldStderr held;
     const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     std::string error = started ? "" : SDL_GetError();
-    std::fflush(stderr);
-    if (held && savedStderr >= 0) {
-        dup2(savedStderr, STDERR_FILENO);
-    }
-    if (savedStderr >= 0) {
-        close(savedStderr);
-    }
     const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
     const bool shows =
         driver && ((std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
                     std::strcmp(driver, "evdev") != 0) ||
                    DriverNamed(driver));
-    if (shows && held) {
-        std::rewind(held);
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, held)) > 0) {
-            std::fwrite(buffer, 1, n, stderr);
-        }
-    }
-    if (held) {
-        std::fclose(held);
-    }
+    held.Release(shows);
     if (!shows) {
         std::fprintf(stderr, NoDisplay, error.empty() ? "" : ": ", error.c_str());
         if (started) {
@@ -132,17 +108,13 @@ int main(int argc, char** argv) {
         HostAttachWindow(window);
         SDL_StartTextInput();
 
-        VgaReset();
-        MonitorReset();
-        RunTimeReset();
-        try {
-            ProgramSequence();
-        } catch (const ProgramEnd& end) {
-            status = end.Status;
-        }
+        MachinePowerOn();
+        status = RunProgram();
         // The program has ended: its sound ends with it, whatever the stop left playing.
         HostAudioClose();
-        if (!HostWindowClosed()) {
+        if (status != 0) {
+            HostShowStop(status);
+        } else if (!HostWindowClosed()) {
             try {
                 HostHoldLastPicture(HoldLastPictureMs);
             } catch (const ProgramEnd&) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -191,7 +192,8 @@ void Window::RenderSurface() {
             SDL_LockSurface(surface);
         }
         if (anyShown_) {
-            scaler_.Scale(*shown_, w, h, static_cast<uint32_t*>(surface->pixels), surface->pitch);
+            ScaleFrame(*shown_, w, h, PixelFormat::Xrgb32, static_cast<uint8_t*>(surface->pixels),
+                       static_cast<size_t>(surface->pitch));
         } else {
             SDL_FillRect(surface, nullptr, 0);
         }
@@ -207,7 +209,7 @@ void Window::RenderSurface() {
         frameHeight_ = h;
     }
     if (anyShown_) {
-        ScaleFrame(*shown_, w, h, frame_.data());
+        ScaleFrame(*shown_, w, h, PixelFormat::Rgb24, frame_.data());
     }
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB24, frame_.data(), w * 3, surface->format->format,
                       surface->pixels, surface->pitch);
@@ -403,8 +405,12 @@ void Window::SetIcon() {
 
 void Window::SaveScreenshot() {
     std::vector<uint8_t> rgb(static_cast<size_t>(ScreenshotWidth) * ScreenshotHeight * 3);
-    ScaleFrame(*shown_, ScreenshotWidth, ScreenshotHeight, rgb.data());
-    std::string path = ReserveScreenshotName(".", nextScreenshot_);
+    ScaleFrame(*shown_, ScreenshotWidth, ScreenshotHeight, PixelFormat::Rgb24, rgb.data());
+    // The installed launcher runs the program in the directory of its files and names here
+    // the directory it was started from, where the user looks for the pictures.
+    const char* dir = std::getenv("TOVRAINV_SCREENSHOT_DIR");
+    const bool here = !dir || !*dir;
+    std::string path = ReserveScreenshotName(here ? "." : dir, nextScreenshot_);
     if (path.empty() || !WritePng(path, ScreenshotWidth, ScreenshotHeight, rgb.data())) {
         if (!path.empty()) {
             std::remove(path.c_str()); // the name was claimed empty; give it back
@@ -413,5 +419,6 @@ void Window::SaveScreenshot() {
                      path.empty() ? "" : " as ", path.c_str());
         return;
     }
-    std::fprintf(stderr, "tovrainv: screenshot saved as %s\n", path.substr(2).c_str());
+    std::fprintf(stderr, "tovrainv: screenshot saved as %s\n",
+                 here ? path.substr(2).c_str() : path.c_str());
 }

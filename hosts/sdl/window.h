@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "hosts/common/frame_scale.h"
-#include "hosts/sdl/frame_scaler.h"
 #include "hosts/sdl/x11_window.h"
 #include "machine/monitor.h"
 
@@ -54,10 +53,10 @@ class Window {
 
     SDL_Window* window_ = nullptr;
     // A GPU scales through the renderer; without one (a software renderer, or OpenGL done
-    // on the CPU as in a virtual X server) the host scales once with ScaleFrame into the
-    // window's own surface, which costs a fraction of the renderer's two passes.
+    // on the CPU as in a virtual X server) the window scales once with ScaleFrame straight
+    // into its surface's 32-bit pixels (other formats through an RGB frame SDL converts),
+    // which costs a fraction of the renderer's two passes.
     bool surfacePath_ = false;
-    FrameScaler scaler_;
     std::vector<uint8_t> frame_; // the scaled frame of the surface path in other formats
     int frameWidth_ = 0, frameHeight_ = 0;
     SDL_Renderer* renderer_ = nullptr;

@@ -2,14 +2,17 @@
 // the payloads embedded (gzip, base64): the program's own file (the WebAssembly image with the resource
 // block behind it, as on DOS), the music module, the favicon and the worklet's source.
 //
-// node assemble.js SHELL GLUE_JS IMAGE EXE MODULE FAVICON WORKLET TITLE OUT
+// node assemble.js SHELL GLUE_JS IMAGE EXE MODULE FAVICON WORKLET MIX_JS MIX_WASM TITLE OUT
+//
+// The worklet's source is the music mixer's glue (MIX_JS) followed by WORKLET; the mixer's
+// WebAssembly (MIX_WASM) is one more payload, handed to the worklet by the page.
 'use strict';
 const fs = require('fs');
 const zlib = require('zlib');
 
-const [shell, glue, image, exe, mod, favicon, worklet, title, out] = process.argv.slice(2);
+const [shell, glue, image, exe, mod, favicon, worklet, mixGlue, mixWasm, title, out] = process.argv.slice(2);
 if (!out) {
-  console.error('usage: assemble.js SHELL GLUE_JS IMAGE EXE MODULE FAVICON WORKLET TITLE OUT');
+  console.error('usage: assemble.js SHELL GLUE_JS IMAGE EXE MODULE FAVICON WORKLET MIX_JS MIX_WASM TITLE OUT');
   process.exit(64);
 }
 
@@ -36,7 +39,8 @@ const values = {
   '@IMAGE_SIZE@': String(imageSize),
   '@EXE@': packed(exeBytes),
   '@MOD@': packed(fs.readFileSync(mod)),
-  '@WORKLET@': inlineScript(JSON.stringify(fs.readFileSync(worklet, 'utf8'))),
+  '@WORKLET@': inlineScript(JSON.stringify(fs.readFileSync(mixGlue, 'utf8') + '\n' + fs.readFileSync(worklet, 'utf8'))),
+  '@MIX@': packed(fs.readFileSync(mixWasm)),
   '@SCRIPT@': inlineScript(fs.readFileSync(glue, 'utf8')),
 };
 const template = fs.readFileSync(shell, 'utf8');

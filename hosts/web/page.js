@@ -1,8 +1,8 @@
 // The page around the program (emitted before emscripten's own glue, so Module is ours to
-// set up): the program's files from the page itself, the canvas, keys and taps, the audio
-// worklet, and the page's state for whoever watches it (dataset.state, exit, micros,
-// refreshes). TovraFiles (the payloads) and TovraWorkletSource are put into the page by
-// hosts/web/assemble.js.
+// set up): the program's files from the page itself, the canvas, keys and taps, the controls,
+// hint and readable text of each step, the audio worklet, and the page's state for whoever
+// watches it (dataset.state, step, exit, micros, refreshes). TovraFiles (the payloads) and
+// TovraWorkletSource are put into the page by hosts/web/assemble.js.
 'use strict';
 
 var TovraPage = (function () {
@@ -131,6 +131,8 @@ var TovraPage = (function () {
 
   // --- keys and taps -------------------------------------------------------------------------
   let codeBuffer = 0, keyBuffer = 0;
+  const EscWord = 0x011b;
+  const EscCharacter = 27; // what the program tests, whatever key gave it
 
   function wake() {
     if (keyWaiter) {
@@ -140,18 +142,32 @@ var TovraPage = (function () {
     }
   }
 
-  // A key or a tap is a user gesture: a sound the browser held back may start now.
-  function gesture() {
-    if (audio && !audio.closed && audio.context.state === 'suspended') {
-      audio.context.resume().catch(() => {});
+  // deliverKey: the one way a key reaches the program, whatever gave it (a keydown, a tap on
+  // the picture, one of the page's controls). It is called synchronously inside the trusted
+  // event handler, so whatever a browser allows only inside a user gesture (starting sound)
+  // can be done here: until keyGiven below, step.kind tells which key read the program is
+  // at, and at the rate menu step.rates gives the rate of each answer's word (the program
+  // goes by the word's character, its low byte: a keypad digit chooses as the top row's does).
+  function deliverKey(word) {
+    if (!ready || !word) {
+      return;
     }
+    audioGesture(word);
+    Module._web_push_key(word);
+    keyGiven(word);
+    wake();
   }
 
   window.addEventListener('keydown', (event) => {
     if (!ready) {
       return;
     }
-    gesture();
+    // While controls are shown, Tab moves between them and Enter or Space presses the one
+    // that has the focus, as on any page; every other key is the program's as always.
+    if (controlsShown() && (event.key === 'Tab' ||
+        (controls.contains(event.target) && (event.key === 'Enter' || event.key === ' ')))) {
+      return;
+    }
     stringToUTF8(event.code || '', codeBuffer, 64);
     stringToUTF8(event.key || '', keyBuffer, 64);
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
@@ -164,23 +180,23 @@ var TovraPage = (function () {
     if ((action & 2) && !event.repeat) {
       toggleFullscreen();
     }
-    wake();
+    deliverKey(action >>> 8);
   });
 
   stage.addEventListener('pointerdown', (event) => {
     lastPointer = event.pointerType;
   });
-  // A tap on the picture or on the bars beside it, in the stage's device pixels.
+  // A tap on the picture or on the bars beside it, in the stage's device pixels: an answer's
+  // row on the text screen, the next page on a text page; at other times (the scenes, the
+  // end) nothing.
   stage.addEventListener('pointerup', (event) => {
-    if (!ready || event.pointerType === 'mouse') {
+    if (!ready || event.pointerType === 'mouse' || step.kind === 'other') {
       return;
     }
-    gesture();
     const rect = stage.getBoundingClientRect();
     const x = Math.floor(((event.clientX - rect.left) * deviceWidth) / rect.width);
     const y = Math.floor(((event.clientY - rect.top) * deviceHeight) / rect.height);
-    Module._web_tap(x, y);
-    wake();
+    deliverKey(Module._web_tap(x, y));
   });
   stage.addEventListener('dblclick', () => {
     if (lastPointer === 'mouse') {
@@ -188,110 +204,387 @@ var TovraPage = (function () {
     }
   });
 
-  // On a touch screen, say once how to answer without a keyboard.
-  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) {
-    const hint = document.getElementById('hint');
-    if (hint) {
-      hint.hidden = false;
-      setTimeout(() => hint.classList.add('gone'), 6000);
+  // --- the steps: controls, hint and readable text beside the picture ----------------------
+  // At each key read the program's host says which read it is (showStep); the page offers
+  // the answers as buttons outside the picture, says what to do, and keeps the screen's
+  // lines in a live region for assistive technology.
+  const controls = document.getElementById('controls');
+  const hint = document.getElementById('hint');
+  const reader = document.getElementById('reader');
+  const coarse = !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+  let step = { kind: 'other', rates: [] };
+  let shownStep = '';
+  let pageTurned = false;
+  let focusOnControls = false;
+
+  const Hints = {
+    question: coarse
+      ? 'Tap \u201cYes, with music\u201d to see the show with its music, or \u201cNo\u201d.'
+      : 'Press Y (or choose \u201cYes, with music\u201d) for the show with music, any other key for none.',
+    rate: coarse
+      ? 'Choose a mixing rate; the music starts with it.'
+      : 'Press 1 to 7 (or choose a rate) for the mixing rate; the music starts with it.',
+    page: coarse
+      ? 'Tap the picture to turn the page; \u201cEnd\u201d ends the show.'
+      : 'Any key turns the page; Esc (or \u201cEnd\u201d) ends the show.',
+  };
+
+  // Called by the keydown handler; true while the page shows controls.
+  function controlsShown() {
+    return controls.childElementCount > 0;
+  }
+
+  // Called by showStep; a button that gives WORD, named NAME for assistive technology when
+  // its LABEL says less.
+  function button(label, word, name) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = label;
+    if (name) {
+      b.setAttribute('aria-label', name);
+    }
+    b.addEventListener('click', () => deliverKey(word));
+    return b;
+  }
+
+  // Called at each step and by an answer; BUTTONS become the controls, GROUP names them.
+  // FOLLOW: the focus moves to the first of BUTTONS when the last answer was given with a
+  // control (from the question to the rates; never onto End, where Enter would end the show).
+  function setControls(group, buttons, follow = false) {
+    focusOnControls = focusOnControls || controls.contains(document.activeElement);
+    controls.replaceChildren(...buttons);
+    controls.hidden = buttons.length === 0;
+    if (group) {
+      controls.setAttribute('aria-label', group);
+    } else {
+      controls.removeAttribute('aria-label');
+    }
+    if (buttons.length) {
+      if (focusOnControls && follow) {
+        buttons[0].focus();
+      }
+      focusOnControls = false;
     }
   }
 
-  // --- audio: an AudioWorklet at the mixing rate, fed from the program's thread -------------
-  const PrebufferSeconds = 0.2;
+  // Called at each step and by an answer; TEXT (none: no hint) beside the picture.
+  function setHint(text) {
+    hint.textContent = text || '';
+    hint.hidden = !text;
+  }
+
+  // Called at each step and by an answer; LINES become the live region's paragraphs.
+  function setReader(lines) {
+    reader.replaceChildren(...lines.map((line) => {
+      const p = document.createElement('p');
+      p.textContent = line;
+      return p;
+    }));
+  }
+
+  // Called by the host at every key read (and once at the end, as "other"): KIND, the screen's
+  // LINES (one string, a line a row) and at the rate menu its RATES ("word:hz;...").
+  function showStep(kind, lines, rates) {
+    // The rate menu is read again after every key it ignores: the same step, kept as it is,
+    // so the focus stays and a screen reader does not hear the dialogue again.
+    const shown = `${kind}\n${rates}\n${lines}`;
+    if (shown === shownStep) {
+      return;
+    }
+    shownStep = shown;
+    step = {
+      kind,
+      rates: rates ? rates.split(';').map((r) => {
+        const [word, hz] = r.split(':').map(Number);
+        return { word, hz };
+      }) : [],
+    };
+    root.dataset.step = kind;
+    setReader(lines ? lines.split('\n') : []);
+    if (kind === 'question') {
+      setControls('Music', [button('Yes, with music', 0x1579), button('No', 0x316e, 'No music')]);
+      setHint(Hints.question);
+    } else if (kind === 'rate') {
+      setControls('Mixing rate', step.rates.map((r) => button(`${r.hz} Hz`, r.word)), true);
+      setHint(Hints.rate);
+    } else if (kind === 'page') {
+      if (!controlsShown()) {
+        setControls('The show', [button('End', EscWord, 'End the show')]);
+      }
+      setHint(pageTurned ? '' : Hints.page);
+    } else {
+      setControls('', []);
+      setHint('');
+    }
+  }
+
+  // Called by deliverKey after WORD has gone to the program: an answer takes its step's
+  // controls, hint and text away; on the text pages the hint goes with the first page turned,
+  // the End control with Esc.
+  function keyGiven(word) {
+    const kind = step.kind;
+    const character = word & 0xff;
+    const answered = kind === 'question' ||
+      (kind === 'rate' && step.rates.some((r) => (r.word & 0xff) === character)) ||
+      (kind === 'page' && character === EscCharacter);
+    if (kind === 'page' && !answered) {
+      pageTurned = true;
+      setHint('');
+    }
+    if (answered) {
+      shownStep = '';
+      step = { kind: 'other', rates: [] };
+      root.dataset.step = 'other';
+      setControls('', []);
+      setHint('');
+      setReader([]);
+    }
+  }
+
+  // Called on every resize; the hint and the controls go where the picture leaves room: the
+  // bars above and below it (portrait), beside it (landscape); over its foot when it fills
+  // the window.
+  function placePanels() {
+    const w = window.innerWidth, h = window.innerHeight;
+    const pictureWidth = Math.min(w, (h * 4) / 3);
+    const barHeight = (h - (pictureWidth * 3) / 4) / 2;
+    const barWidth = (w - pictureWidth) / 2;
+    root.dataset.layout = barHeight >= 96 ? 'below' : barWidth >= 140 ? 'beside' : 'over';
+    root.style.setProperty('--bar-height', `${Math.floor(barHeight)}px`);
+    root.style.setProperty('--bar-width', `${Math.floor(barWidth)}px`);
+  }
+  window.addEventListener('resize', placePanels);
+  placePanels();
+
+  // --- audio: the music mixed in an AudioWorklet at the mixing rate --------------------------
+  // The worklet (hosts/web/worklet.js) runs the player's mixer, a WebAssembly module of its
+  // own; this side starts the context, hands it the module and passes on what the program
+  // does to the music. WebKit lets a page sound only from inside a user's gesture, so the
+  // context is made (or resumed) synchronously in the handler of the key or tap that answers
+  // the rate menu, and the program's audio open takes it from there.
   const PumpMilliseconds = 40;
   const DeviceLatencySeconds = 0.1;
-  let audio = null;
+  const HeldCheckMilliseconds = 1000;
+  const CloseMarginSeconds = 0.1; // after the last sound left the mixer, before the close
+  const CloseTimeoutMilliseconds = 3000; // a stop the mixer never reports closes anyway
+  let audio = null; // the music's context while the program plays it
+  let primed = null; // a context made in a gesture, for the open that follows
   let workletUrl = null;
+  let mixBytes = null; // the mixer's WebAssembly, unpacked with the program
 
-  function audioOpen(rate) {
+  function setAudioState(state) {
+    root.dataset.audio = state;
+  }
+
+  function makeContext(rate) {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) {
       warnOnce('this browser has no Web Audio; the show goes on without music');
-      return false;
+      return null;
     }
-    // The music is no reply to a key: a device buffer of a tenth of a second (besides the
-    // worklet's own queue) lets the audio thread wake a tenth as often as the interactive
-    // default would, which is most of what a waiting page costs. An engine that refuses the
-    // hint still gets its default.
-    let audioContext;
+    // The music is no reply to a key: a device buffer of a tenth of a second lets the audio
+    // thread wake a tenth as often as the interactive default would, which is most of what a
+    // waiting page costs. An engine that refuses the hint still gets its default.
+    let context;
     try {
       try {
-        audioContext = new AudioContextClass({ sampleRate: rate, latencyHint: DeviceLatencySeconds });
+        context = new AudioContextClass({ sampleRate: rate, latencyHint: DeviceLatencySeconds });
       } catch (e) {
-        audioContext = new AudioContextClass({ sampleRate: rate });
+        context = new AudioContextClass({ sampleRate: rate });
       }
     } catch (e) {
       warnOnce(`the browser refuses sound at ${rate} Hz (${e.message}); the show goes on without music`);
-      return false;
+      return null;
     }
-    if (!audioContext.audioWorklet || typeof AudioWorkletNode === 'undefined') {
+    if (!context.audioWorklet || typeof AudioWorkletNode === 'undefined') {
       warnOnce('this browser has no AudioWorklet; the show goes on without music');
-      audioContext.close();
-      return false;
+      context.close().catch(() => {});
+      return null;
     }
-    const a = { context: audioContext, node: null, pending: [], failed: false, closed: false };
-    audio = a;
     // A data: URL, not a blob: one, which a page opened from disk may not load as a module.
     workletUrl = workletUrl || 'data:text/javascript;base64,' + btoa(TovraWorkletSource);
-    audioContext.audioWorklet.addModule(workletUrl).then(() => {
+    const loading = context.audioWorklet.addModule(workletUrl);
+    loading.catch(() => {}); // the open reports it
+    return { context, loading, gestured: false };
+  }
+
+  // Called by deliverKey, synchronously inside the handler of the event that gives WORD, before
+  // the program has it: the sound starts (or comes back) inside the user's gesture, which is
+  // where browsers allow it. At the rate menu, the answer's rate is the context's. A script's
+  // key is no gesture (navigator.userActivation tells, where the browser has it).
+  function audioGesture(word) {
+    const character = word & 0xff;
+    const answer = step.kind === 'rate' ? step.rates.find((r) => (r.word & 0xff) === character) : null;
+    const rate = answer ? answer.hz : 0;
+    if (rate && !audio && !(primed && primed.context.sampleRate === rate)) {
+      if (primed) {
+        primed.context.close().catch(() => {});
+      }
+      primed = makeContext(rate);
+    }
+    const trusted = !navigator.userActivation || navigator.userActivation.isActive;
+    const made = audio || primed;
+    if (made && !made.closed && trusted) {
+      made.gestured = true;
+      if (made.context.state === 'suspended') {
+        made.context.resume().catch(() => {});
+        if (audio === made) {
+          watchHeld(made);
+        }
+      }
+    }
+  }
+
+  // A context that is not running a second after it was made or resumed: held until a gesture
+  // when none has been tried yet; after one it has no output to run on.
+  function watchHeld(a) {
+    clearTimeout(a.heldTimer);
+    a.heldTimer = setTimeout(() => {
+      if (a.closed || a.context.state === 'running') {
+        return;
+      }
+      if (a.gestured) {
+        setAudioState('no-output');
+        warnOnce('the browser has no sound output for the page (no audio device?); the show goes on without music');
+      } else {
+        setAudioState('held');
+        warnOnce('the browser holds the sound back until the next key or tap');
+      }
+    }, HeldCheckMilliseconds);
+  }
+
+  function closeAudio(a, state) {
+    if (a.closed) {
+      return;
+    }
+    a.closed = true;
+    clearInterval(a.timer);
+    clearTimeout(a.heldTimer);
+    clearTimeout(a.closeTimer);
+    if (audio === a) {
+      audio = null;
+    }
+    if (a.node) {
+      a.node.port.onmessage = null;
+      a.node.disconnect();
+    }
+    a.context.close().catch(() => {}).then(() => setAudioState(state));
+  }
+
+  function mixerSays(a, m) {
+    if (m.kind === 'ready') {
+      if (a.context.state === 'running') {
+        setAudioState('running');
+      }
+    } else if (m.kind === 'failed') {
+      warnOnce(`the music's mixer does not run in the audio worklet (${m.message}); the show goes on without music`);
+      closeAudio(a, 'failed');
+    } else if (m.kind === 'ended') {
+      // The mixer's last frame still has the device's latency to go before it is heard.
+      const latency = (a.context.outputLatency || 0) + (a.context.baseLatency || 0);
+      clearTimeout(a.closeTimer);
+      a.closeTimer = setTimeout(() => closeAudio(a, 'closed'), 1000 * (latency + CloseMarginSeconds));
+    } else if (m.kind === 'status') {
+      // How far ahead of the mix the show's changes land, for whoever watches the page.
+      root.dataset.audioLead = (1000 * m.behind / a.context.sampleRate).toFixed(1);
+      root.dataset.audioCatching = m.catching ? '1' : '0';
+    }
+  }
+
+  // Called by the program's audio open: RATE Hz, the module's BYTES (a copy), LOOP, the
+  // four channel VOLUMES at the start. True when the music goes to a context.
+  function audioOpen(rate, bytes, loop, volumes) {
+    audioClose(0);
+    let made = primed && primed.context.sampleRate === rate && primed.context.state !== 'closed' ? primed : null;
+    if (primed && primed !== made) {
+      primed.context.close().catch(() => {});
+    }
+    primed = null;
+    made = made || makeContext(rate);
+    if (!made) {
+      setAudioState('none');
+      return false;
+    }
+    const a = Object.assign(made, { node: null, pending: [], closed: false, timer: 0, heldTimer: 0, closeTimer: 0 });
+    audio = a;
+    const context = a.context;
+    setAudioState(context.state === 'running' ? 'starting' : 'held');
+    context.addEventListener('statechange', () => {
+      if (!a.closed && context.state === 'running') {
+        setAudioState('running');
+      } else if (!a.closed && context.state === 'suspended') {
+        setAudioState('suspended');
+      }
+    });
+    Promise.all([a.loading, mixBytes]).then(([, wasm]) => {
       if (a.closed) {
         return;
       }
-      a.node = new AudioWorkletNode(audioContext, 'tovra-music', {
+      a.node = new AudioWorkletNode(context, 'tovra-music', {
         numberOfInputs: 0,
         numberOfOutputs: 1,
         outputChannelCount: [2],
-        processorOptions: { prebuffer: Math.round(rate * PrebufferSeconds) },
+        processorOptions: { rate, wasm, module: bytes, loop, volumes },
       });
-      a.node.connect(audioContext.destination);
-      for (const chunk of a.pending) {
-        a.node.port.postMessage(chunk, [chunk.buffer]);
+      a.node.port.onmessage = (event) => mixerSays(a, event.data);
+      a.node.onprocessorerror = () => {
+        warnOnce('the audio worklet stopped with an error; the show goes on without music');
+        closeAudio(a, 'failed');
+      };
+      a.node.connect(context.destination);
+      for (const m of a.pending) {
+        a.node.port.postMessage(m);
       }
       a.pending = [];
     }).catch((e) => {
-      a.failed = true;
-      a.pending = [];
       warnOnce(`the audio worklet does not load (${e && e.message ? e.message : e}); the show goes on without music`);
+      closeAudio(a, 'failed');
     });
-    if (audioContext.state === 'suspended') {
-      audioContext.resume().catch(() => {});
-      setTimeout(() => {
-        if (!a.closed && audioContext.state === 'suspended') {
-          warnOnce('the browser holds the sound back until the next key or tap');
-        }
-      }, 1000);
+    if (context.state !== 'running') {
+      context.resume().catch(() => {});
+      watchHeld(a);
     }
     a.timer = setInterval(() => Module._web_audio_pump(), PumpMilliseconds);
     return true;
   }
 
-  // FRAMES interleaved stereo frames at STEREO in the program's memory.
-  function audioPost(stereo, frames) {
+  // Called by the program's side with a message for the mixer; before the worklet is there,
+  // changes wait in order and only the newest clock is kept.
+  function audioPost(m) {
     const a = audio;
-    if (!a || a.closed || a.failed) {
-      return;
-    }
-    const chunk = HEAPF32.slice(stereo >> 2, (stereo >> 2) + 2 * frames);
-    if (a.node) {
-      a.node.port.postMessage(chunk, [chunk.buffer]);
-    } else {
-      a.pending.push(chunk);
-    }
-  }
-
-  function audioClose() {
-    const a = audio;
-    audio = null;
     if (!a || a.closed) {
       return;
     }
-    a.closed = true;
-    clearInterval(a.timer);
     if (a.node) {
-      a.node.disconnect();
+      a.node.port.postMessage(m);
+    } else if (m.kind === 'clock' && a.pending.length && a.pending[a.pending.length - 1].kind === 'clock') {
+      a.pending[a.pending.length - 1] = m;
+    } else {
+      a.pending.push(m);
     }
-    a.context.close().catch(() => {});
+  }
+
+  // Called by the program's stop at show frame FRAME: the mixer plays up to that frame, and
+  // the context closes once that has been heard. A context that is not running has nothing
+  // more to play.
+  function audioClose(frame) {
+    const a = audio;
+    if (!a || a.closed) {
+      return;
+    }
+    audio = null;
+    clearInterval(a.timer);
+    if (a.context.state !== 'running') {
+      closeAudio(a, 'closed');
+      return;
+    }
+    const stop = { kind: 'stop', s: frame };
+    if (a.node) {
+      a.node.port.postMessage(stop);
+    } else {
+      a.pending.push(stop);
+    }
+    a.closeTimer = setTimeout(() => closeAudio(a, 'closed'), CloseTimeoutMilliseconds);
   }
 
   // --- the program's waits -----------------------------------------------------------------
@@ -384,6 +677,8 @@ var TovraPage = (function () {
       showFailure('this browser is too old for the invitation (no DecompressionStream)');
       return {};
     }
+    mixBytes = unpack(TovraFiles.mix);
+    mixBytes.catch(() => {}); // the audio open reports it
     Promise.all([unpack(TovraFiles.exe), unpack(TovraFiles.mod)])
       .then(([exeBytes, modBytes]) => {
         exe = exeBytes;
@@ -411,6 +706,7 @@ var TovraPage = (function () {
     audioOpen,
     audioPost,
     audioClose,
+    showStep,
     refreshed(count) {
       root.dataset.refreshes = String(count);
     },
@@ -418,6 +714,11 @@ var TovraPage = (function () {
       root.dataset.state = state;
     },
     end(status, micros, state) {
+      if (primed) {
+        // A context made for a rate answer whose music never started.
+        primed.context.close().catch(() => {});
+        primed = null;
+      }
       root.dataset.exit = String(status);
       root.dataset.micros = String(Math.round(micros));
       root.dataset.state = state;

@@ -1,98 +1,117 @@
-// The browser host's audio: the player's source is rendered on the page's main thread in step
-// with the program (the frames due by the run time, as the headless host does with virtual
-// time) and posted to an AudioWorklet, which plays them from a queue deep enough that a busy
-// page does not click. The AudioContext runs at the mixing rate itself, so the page's output
-// holds exactly the samples the source mixed.
+// The browser host's audio: the music is mixed on the page's audio thread by the player's own
+// mixer (hosts/web/mix/, run by hosts/web/worklet.js) at the device's pace, so that neither a
+// busy page nor the page's clock running apart from the device's can starve or drift it. This
+// side tells the mixer the module, and then what the program does to it, each stamped with
+// the show's frame it happens at: the frames due by the run time, as the headless host counts
+// them in virtual time, so every change lands at the frame it lands at there. The
+// AudioContext runs at the mixing rate itself, so the output holds exactly the samples mixed.
 #include <emscripten.h>
 
-#include <algorithm>
-#include <vector>
+#include <cstring>
 
 #include "hosts/web/web_page.h"
 #include "machine/host.h"
+#include "machine/modplayer.h"
 
-EM_JS(int, web_audio_open, (int rate), { return TovraPage.audioOpen(rate) ? 1 : 0; });
-EM_JS(void, web_audio_post, (const float* stereo, int frames),
-      { TovraPage.audioPost(stereo, frames); });
-EM_JS(void, web_audio_close, (), { TovraPage.audioClose(); });
+// clang-format off
+EM_JS(int, web_audio_open,
+      (int rate, const uint8_t* module, int size, int loop, int v1, int v2, int v3, int v4), {
+    return TovraPage.audioOpen(rate, HEAPU8.slice(module, module + size), loop ? true : false,
+                               [v1, v2, v3, v4]) ? 1 : 0;
+});
+EM_JS(void, web_audio_clock, (double frame), {
+    TovraPage.audioPost({kind: 'clock', s: frame});
+});
+EM_JS(void, web_audio_volumes, (double frame, int v1, int v2, int v3, int v4), {
+    TovraPage.audioPost({kind: 'volumes', s: frame, volumes: [v1, v2, v3, v4]});
+});
+EM_JS(void, web_audio_close, (double frame), { TovraPage.audioClose(frame); });
+// clang-format on
 
 namespace {
 
-// Never more than this is rendered at once: after a long stall the rest follows at once.
-constexpr uint32_t MaxChunkFrames = 16384;
-// Between changes to the music, frames are posted in pieces of at least 1/50 s: each post
-// costs the page a message, and the worklet's queue is ten times deeper.
-constexpr uint32_t PiecesPerSecond = 50;
+// The mixer hears the show's clock at least this often while the program runs (more often
+// only costs messages; the pump timer keeps it going while the program waits).
+constexpr uint64_t ClockEveryMicros = 20000;
 
-AudioSource* Source = nullptr;
+bool Open = false;
 uint32_t Rate = 0;
-uint64_t OpenedAt = 0; // run time in microseconds
-uint64_t Rendered = 0; // frames since OpenedAt
-bool InPump = false;
-std::vector<int16_t> Stereo;
-std::vector<float> Samples;
+uint64_t OpenedAt = 0;  // run time in microseconds
+uint64_t ClockedAt = 0; // when the mixer last heard the clock
+uint8_t Volumes[4] = {0, 0, 0, 0};
 
-// Renders the frames due by now; with WHOLE false only once a piece's worth is due.
-void Pump(bool whole) {
-    if (!Source || InPump) {
-        return;
-    }
-    const uint64_t due = (HostMicros() - OpenedAt) * Rate / 1000000;
-    if (due <= Rendered || (!whole && due - Rendered < Rate / PiecesPerSecond)) {
-        return;
-    }
-    InPump = true;
-    while (Rendered < due) {
-        uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(due - Rendered, MaxChunkFrames));
-        Stereo.resize(size_t{frames} * 2);
-        Samples.resize(Stereo.size());
-        Source->Render(Stereo.data(), frames);
-        for (size_t i = 0; i < Stereo.size(); ++i) {
-            // The Web Audio range -1..1 from 16 bits, exactly: s / 32768.
-            Samples[i] = static_cast<float>(Stereo[i]) / 32768.0f;
-        }
-        web_audio_post(Samples.data(), static_cast<int>(frames));
-        Rendered += frames;
-    }
-    InPump = false;
+// The show's frame now: the frames due since the music started.
+double ShowFrame() {
+    return static_cast<double>((HostMicros() - OpenedAt) * Rate / 1000000);
 }
 
 } // namespace
 
 void WebAudioPump() {
-    Pump(false);
+    if (!Open) {
+        return;
+    }
+    const uint64_t now = HostMicros();
+    if (now - ClockedAt >= ClockEveryMicros) {
+        ClockedAt = now;
+        web_audio_clock(ShowFrame());
+    }
 }
 
 bool HostAudioOpen(uint32_t rate, AudioSource* source) {
     HostAudioClose();
-    if (!source || rate == 0 || !web_audio_open(static_cast<int>(rate))) {
+    const uint8_t* module = nullptr;
+    uint32_t size = 0;
+    bool loop = true;
+    if (!source || rate == 0 || !ModPlayerTune(&module, &size, &loop)) {
         return false;
     }
-    source->Prepare();
-    Source = source;
+    for (int c = 0; c < 4; ++c) {
+        Volumes[c] = ModPlayerVolume(c + 1);
+    }
+    // The source itself is never pulled here: its mixer is not even built on this thread.
+    if (!web_audio_open(static_cast<int>(rate), module, static_cast<int>(size), loop ? 1 : 0,
+                        Volumes[0], Volumes[1], Volumes[2], Volumes[3])) {
+        return false;
+    }
+    Open = true;
     Rate = rate;
     OpenedAt = HostMicros();
-    Rendered = 0;
+    ClockedAt = OpenedAt;
     return true;
 }
 
 void HostAudioClose() {
-    if (!Source) {
+    if (!Open) {
         return;
     }
-    Pump(true); // what was due up to the stop is heard
-    Source = nullptr;
-    web_audio_close();
+    Open = false;
+    // Everything up to the stop's frame is heard, the fade to its end.
+    web_audio_close(ShowFrame());
 }
 
-// The source is rendered only from this thread: the lock renders what is due before a change,
-// so every volume the program sets takes effect at its own moment in the music.
-void HostAudioLock() {
-    Pump(true);
+void HostAudioLock() {}
+
+// A change of the volumes goes to the mixer at once, stamped with its frame.
+void HostAudioUnlock() {
+    if (!Open) {
+        return;
+    }
+    uint8_t now[4];
+    for (int c = 0; c < 4; ++c) {
+        now[c] = ModPlayerVolume(c + 1);
+    }
+    if (std::memcmp(now, Volumes, sizeof now) != 0) {
+        std::memcpy(Volumes, now, sizeof now);
+        ClockedAt = HostMicros();
+        web_audio_volumes(ShowFrame(), now[0], now[1], now[2], now[3]);
+    }
 }
 
-void HostAudioUnlock() {}
+extern "C" {
 
-extern "C" EMSCRIPTEN_KEEPALIVE void web_audio_pump() {
+EMSCRIPTEN_KEEPALIVE void web_audio_pump() {
     WebAudioPump();
 }
+
+} // extern "C"

@@ -11,6 +11,7 @@
 #include "hosts/common/frame_scale.h"
 #include "hosts/web/web_keys.h"
 #include "hosts/web/web_page.h"
+#include "hosts/web/web_screen.h"
 #include "machine/host.h"
 #include "machine/monitor.h"
 #include "machine/runtime.h"
@@ -155,6 +156,7 @@ void HostDelay(uint32_t ms) {
 }
 
 uint16_t HostNextKey() {
+    WebShowKeyStep();
     uint16_t code;
     while (!Keys.Pop(code)) {
         WebAudioPump();
@@ -188,19 +190,23 @@ EMSCRIPTEN_KEEPALIVE int web_keydown(const char* code, const char* key, int modi
     event.Meta = modifiers & 8;
     event.AltGraph = modifiers & 16;
     DomKeyAction action = TranslateKeyDown(event);
-    if (action.Word) {
-        Keys.Push(action.Word);
-    }
-    return (action.Taken ? 1 : 0) | (action.Host == HostKey::ToggleFullscreen ? 2 : 0);
+    return (action.Taken ? 1 : 0) | (action.Host == HostKey::ToggleFullscreen ? 2 : 0) |
+           action.Word << 8;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_tap(int x, int y) {
+EMSCRIPTEN_KEEPALIVE void web_push_key(int word) {
+    if (word > 0 && word <= 0xFFFF) {
+        Keys.Push(static_cast<uint16_t>(word));
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE int web_tap(int x, int y) {
     const FitRect fit = FitFourThree(AreaWidth, AreaHeight);
     int row = -1;
     if (fit.H > 0 && x >= fit.X && x < fit.X + fit.W && y >= fit.Y && y < fit.Y + fit.H) {
         row = static_cast<int>(static_cast<int64_t>(y - fit.Y) * 25 / fit.H);
     }
-    Keys.Push(TapWord(Vga.Mode == VgaBiosMode::Text03h, Vga.Text, row));
+    return TapWord(Vga.Mode == VgaBiosMode::Text03h, Vga.Text, row);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
@@ -251,5 +257,6 @@ void WebProgramEnded(int status, const std::string& stopMessage) {
         }
         EchoOff = false;
     }
+    WebShowEndScreen();
     web_end(status, static_cast<double>(micros), status != 0 ? "stop" : "end");
 }

@@ -10,10 +10,7 @@
 
 #include "hosts/web/web_page.h"
 #include "machine/host.h"
-#include "machine/monitor.h"
 #include "machine/runtime.h"
-#include "machine/vga.h"
-#include "main/globals.h"
 
 // What the program wrote on standard error (a stop's message), kept by the page.
 EM_JS(int, web_error_text, (char* buffer, int size), {
@@ -25,9 +22,7 @@ EM_JS(int, web_error_text, (char* buffer, int size), {
 });
 
 int main(int argc, char** argv) {
-    VgaReset();
-    MonitorReset();
-    RunTimeReset();
+    MachinePowerOn();
     // --heap BYTES, as the capture tool has it: the page passes it on from its address
     // ("#heap=BYTES"), so a heap too small for the show can be tried in a browser too.
     if (argc == 3 && std::strcmp(argv[1], "--heap") == 0) {
@@ -37,13 +32,8 @@ int main(int argc, char** argv) {
             HeapSetArena(static_cast<uint32_t>(bytes));
         }
     }
-    int status = 0;
     WebProgramStarts();
-    try {
-        ProgramSequence();
-    } catch (const ProgramEnd& end) {
-        status = end.Status;
-    }
+    int status = RunProgram();
     HostAudioClose();
     std::fflush(stderr);
     std::string message;

@@ -1,51 +1,212 @@
-// The music's last step: plays the chunks the program's thread posts, in order, after a
-// prebuffer that rides out a busy page. When the queue runs dry it plays silence and waits
-// for a prebuffer again rather than stuttering chunk by chunk.
+// The music on the audio thread: the player's mixer (TovraMixModule, the WebAssembly module
+// put before this file by hosts/web/assemble.js) mixes at the device's pace, so a busy page
+// never starves it and the music's time is the device's own. The page sends what the program
+// does to the music, each stamped with the show's frame it happened at (frames since the music
+// started, by the page's clock): the four channel volumes, the stop, and a clock now and then.
+//
+// A show frame s is mixed as music frame s + offset. The offset is chosen when the music
+// starts and moved only when the page's stamps run out of the window around the lead, as
+// happens when the page's clock and the device's disagree: so a change is heard within the
+// lead (plus the device's own latency) whatever the drift, and the program's changes keep the
+// spacing the show gave them. When the context has not been running while the show went on
+// (held until a gesture, suspended, a frozen page), the music is mixed unheard up to where
+// the show is, and comes back in step.
+'use strict';
+
+// The mixer's C library seeds its generators from a clock and a random device; the worklet's
+// scope has neither a performance object nor crypto, so it gets the audio clock and a fixed
+// sequence (nothing the mixer does with them is heard: the mix is the same for every seed).
+if (typeof globalThis.performance === 'undefined') {
+  globalThis.performance = { now: () => currentTime * 1000 };
+}
+if (typeof globalThis.crypto === 'undefined') {
+  let seed = 0x2545f491;
+  globalThis.crypto = {
+    getRandomValues(array) {
+      for (let i = 0; i < array.length; i++) {
+        seed ^= seed << 13;
+        seed ^= seed >>> 17;
+        seed ^= seed << 5;
+        array[i] = seed;
+      }
+      return array;
+    },
+  };
+}
+
+const LeadSeconds = 0.025; // how far ahead of the mix a change is placed
+const LeadLowSeconds = 0.005; // below this the page's clock runs slow: the offset moves
+const LeadHighSeconds = 0.045; // above this it runs fast
+const CatchUpSeconds = 0.4; // further behind than this the music has not been running
+// While the music's first seconds are heard, a device that is slow to start (its clock not
+// yet running while the show's goes on) delays the whole music rather than skipping its
+// beginning; only a context held for longer than this catches up.
+const StartSeconds = 2;
+const StartSlackSeconds = 1.5;
+// Mixed unheard in one quantum while catching up: about 1.5 ms of a desktop core at 22000 Hz,
+// where the mixer runs some 500 times as fast as the music plays.
+const CatchUpFramesPerQuantum = 16384;
+const PieceFrames = 4096; // the mixer's largest piece
+const StatusFrames = 8192; // how often the page hears how the music stands
+
 class TovraMusic extends AudioWorkletProcessor {
   constructor(options) {
     super();
-    this.prebuffer = (options && options.processorOptions && options.processorOptions.prebuffer) || 0;
-    this.queue = [];
-    this.offset = 0;
-    this.queued = 0;
-    this.playing = false;
-    this.port.onmessage = (event) => {
-      const chunk = event.data; // interleaved stereo
-      this.queue.push(chunk);
-      this.queued += chunk.length / 2;
-    };
+    const o = options.processorOptions;
+    this.rate = o.rate;
+    this.lead = Math.round(o.rate * LeadSeconds);
+    this.leadLow = Math.round(o.rate * LeadLowSeconds);
+    this.leadHigh = Math.round(o.rate * LeadHighSeconds);
+    this.catchUpLead = Math.round(o.rate * CatchUpSeconds);
+    this.startFrames = Math.round(o.rate * StartSeconds);
+    this.startSlack = Math.round(o.rate * StartSlackSeconds);
+    this.heard = 0; // frames mixed to be heard
+    this.mix = null;
+    this.done = false; // stopped, or failed: only silence from now on
+    this.pos = 0; // music frames mixed
+    this.offset = this.lead; // music frame = show frame + offset
+    this.last = null; // the newest stamp: { s, at: currentFrame when it came }
+    this.events = []; // { frame, volumes } or { frame, stop: true }, in order
+    this.lastEventFrame = 0;
+    this.catching = false;
+    this.sinceStatus = 0;
+    this.port.onmessage = (event) => this.receive(event.data);
+    this.start(o);
+  }
+
+  start(o) {
+    const fail = (e) => this.fail(`the mixer does not start (${e && e.message ? e.message : e})`);
+    try {
+      TovraMixModule({
+        print() {},
+        printErr() {},
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(o.wasm, imports)
+            .then((result) => receive(result.instance, result.module))
+            .catch(fail);
+          return {};
+        },
+      }).then((mix) => {
+        const at = mix._mix_module_buffer(o.module.length);
+        mix.HEAPU8.set(o.module, at);
+        const v = o.volumes;
+        if (!mix._mix_open(o.module.length, o.rate, o.loop ? 1 : 0, v[0], v[1], v[2], v[3])) {
+          this.fail('the mixer cannot read the module');
+          return;
+        }
+        this.mix = mix;
+        this.port.postMessage({ kind: 'ready' });
+      }, fail).catch((e) => this.fail(`the mixer stopped (${e && e.message ? e.message : e})`));
+    } catch (e) {
+      fail(e);
+    }
+  }
+
+  fail(message) {
+    if (!this.done) {
+      this.done = true;
+      this.port.postMessage({ kind: 'failed', message });
+    }
+  }
+
+  receive(m) {
+    this.last = { s: m.s, at: currentFrame };
+    if (m.kind === 'clock') {
+      return;
+    }
+    // Changes keep their order and land no earlier than the one before.
+    const frame = Math.max(this.lastEventFrame, m.s + this.offset);
+    this.lastEventFrame = frame;
+    if (m.kind === 'volumes') {
+      this.events.push({ frame, volumes: m.volumes });
+    } else if (m.kind === 'stop') {
+      this.events.push({ frame, stop: true });
+    }
+  }
+
+  // How many frames the mix is behind where the newest stamp puts the show now.
+  behind() {
+    return this.last.s + (currentFrame - this.last.at) + this.offset - this.pos;
+  }
+
+  // The changes due at the mix's position; false once the music has stopped.
+  applyDue() {
+    while (this.events.length && this.events[0].frame <= this.pos) {
+      const e = this.events.shift();
+      if (e.stop) {
+        this.mix._mix_close();
+        this.mix = null;
+        this.done = true;
+        this.port.postMessage({ kind: 'ended', pos: this.pos });
+        return false;
+      }
+      const v = e.volumes;
+      this.mix._mix_volumes(v[0], v[1], v[2], v[3]);
+    }
+    return true;
+  }
+
+  // Mixes FRAMES frames, the changes applied at their frames; into LEFT and RIGHT from AT
+  // when they are given, else unheard. Returns the frames mixed.
+  render(frames, left, right, at) {
+    let done = 0;
+    while (done < frames && this.applyDue()) {
+      const next = this.events.length ? this.events[0].frame - this.pos : Infinity;
+      const take = Math.min(frames - done, PieceFrames, Math.max(1, next));
+      const mixed = this.mix._mix_render(take, left ? 1 : 0);
+      if (left) {
+        const heap = this.mix.HEAPF32;
+        const base = mixed >> 2;
+        left.set(heap.subarray(base, base + take), at + done);
+        right.set(heap.subarray(base + PieceFrames, base + PieceFrames + take), at + done);
+      }
+      this.pos += take;
+      done += take;
+    }
+    return done;
+  }
+
+  // Keeps the offset in its window; says whether the mix is to catch up unheard.
+  keepInStep() {
+    if (!this.last) {
+      return false;
+    }
+    const behind = this.behind();
+    const limit = this.heard < this.startFrames ? this.startSlack : this.catchUpLead;
+    if (this.catching || behind > limit) {
+      this.catching = behind > this.lead;
+      return this.catching;
+    }
+    if (behind > this.leadHigh || behind < this.leadLow) {
+      this.offset += this.lead - behind;
+    }
+    return false;
   }
 
   process(inputs, outputs) {
     const out = outputs[0];
     const left = out[0];
     const right = out[1] || out[0];
-    if (!this.playing) {
-      if (this.queued < this.prebuffer || this.queued === 0) {
-        return true;
-      }
-      this.playing = true;
+    if (this.done || !this.mix) {
+      return true; // silence until the page closes the context
     }
-    let at = 0;
-    while (at < left.length && this.queue.length) {
-      const chunk = this.queue[0];
-      const frames = chunk.length / 2;
-      const take = Math.min(left.length - at, frames - this.offset);
-      for (let i = 0; i < take; ++i) {
-        left[at + i] = chunk[2 * (this.offset + i)];
-        right[at + i] = chunk[2 * (this.offset + i) + 1];
-      }
-      at += take;
-      this.offset += take;
-      this.queued -= take;
-      if (this.offset === frames) {
-        this.queue.shift();
-        this.offset = 0;
-      }
+    const catching = this.keepInStep();
+    this.sinceStatus += left.length;
+    if (this.sinceStatus >= StatusFrames && this.last) {
+      // Told as this quantum starts, where the changes are placed.
+      this.sinceStatus = 0;
+      this.port.postMessage({ kind: 'status', pos: this.pos, behind: this.behind(), catching });
     }
-    if (at < left.length) {
-      this.playing = false;
+    if (catching) {
+      const need = this.behind() - this.lead;
+      const skip = Math.min(CatchUpFramesPerQuantum, need);
+      this.render(skip, null, null, 0);
+      if (skip < need || !this.mix) {
+        return true; // still behind: this quantum stays silent
+      }
+      this.catching = false;
     }
+    this.heard += this.render(left.length, left, right, 0);
     return true;
   }
 }

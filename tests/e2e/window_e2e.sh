@@ -7,7 +7,9 @@
 # on the dialogue and on a text page must show the whole picture at each size. The window
 # must carry its icon. A second run starts in fullscreen, answers yes, plays the module into
 # SDL's disk audio driver and checks it is not silent; a third finds no sound device, and a
-# fullscreen request there goes to a window manager that is no longer running.
+# fullscreen request there goes to a window manager that is no longer running. Two more run
+# where the program's files are not: the stop's message must show on the window's text
+# screen and stay there until a key, or the window's close, ends it with the stop's status.
 #
 #   window_e2e.sh BUILD_DIR SHOT_COMPARE
 #
@@ -103,8 +105,8 @@ start_program() {
         shift
     done
     [ $# -gt 0 ] && shift
-    (cd "$build" && exec env "${vars[@]}" ./tovrainv.exe "$@" >"$work/$name.stdout" \
-        2>"$work/$name.stderr") &
+    (cd "${run_in:-$build}" && exec env "${vars[@]}" "$build/tovrainv.exe" "$@" \
+        >"$work/$name.stdout" 2>"$work/$name.stderr") &
     program_pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^tovrainv$' 2>/dev/null | head -n1)
     if [ -z "$window" ]; then
@@ -292,10 +294,13 @@ if start_program music SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw" 
     "$compare" pcm "$work/music.raw" 2000 || fail "music: the disk audio file is silent"
 fi
 
-# --- run 3: no sound device; the show goes on silent and says so once ------------------------
-# Before it, a window manager that has gone away but left its marks on the root window: a
-# fullscreen request nobody answers must end with the window covering the screen itself.
-if start_program silent SDL_AUDIODRIVER=no-such-driver; then
+# --- run 3: no sound device; the show goes on silent and says so in one line -----------------
+# The sound library finds no device (an empty configuration) and says so on its way; only the
+# program's own line may reach stderr. Before it, a window manager that has gone away but
+# left its marks on the root window: a fullscreen request nobody answers must end with the
+# window covering the screen itself.
+: >"$work/no-sound.conf"
+if start_program silent SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$work/no-sound.conf"; then
     await silent-dialogue 15 music "$mdialogue"
     xprop -root -f _NET_SUPPORTING_WM_CHECK 32c -set _NET_SUPPORTING_WM_CHECK 1
     xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_WM_STATE_FULLSCREEN
@@ -309,6 +314,8 @@ if start_program silent SDL_AUDIODRIVER=no-such-driver; then
     await silent-title 30 music "$mtitle_first" "$mtitle_last" 6
     said=$(grep -c 'no sound device' "$work/silent.stderr")
     [ "$said" -eq 1 ] || fail "silent: 'no sound device' said $said times on stderr, not once"
+    lines=$(wc -l <"$work/silent.stderr")
+    [ "$lines" -eq 1 ] || { fail "silent: stderr holds $lines lines, not one"; cat "$work/silent.stderr"; }
     grep -m1 'no sound device' "$work/silent.stderr"
     # SDL takes a termination signal as a request to quit: the program ends cleanly.
     kill -TERM "$program_pid"
@@ -317,6 +324,61 @@ if start_program silent SDL_AUDIODRIVER=no-such-driver; then
     program_pid=
     [ $status -eq 0 ] || fail "silent: exit status $status after SIGTERM"
 fi
+
+# --- runs 4 and 5: started where its files are not; the stop stays on the screen --------------
+# await_stop NAME: the stop's message on stderr, then on the window's text screen (text, not
+# the picture the stop came in), and the window still open two seconds later.
+await_stop() {
+    local name=$1
+    local looked="tovrainv.exe was looked for in $work/elsewhere .*cd build && ./tovrainv.exe"
+    for _ in $(seq 150); do
+        grep -q "$looked" "$work/$name.stderr" && break
+        sleep 0.1
+    done
+    grep -q '^Runtime error 002 at ' "$work/$name.stderr" || fail "$name: no stop message on stderr"
+    grep -q "$looked" "$work/$name.stderr" || fail "$name: no line says which file was looked for where"
+    # Without the message the screen would stay black: any picture with text will do.
+    await "$name-message" 10 music 1 "$(last_frame music)" 3 255
+    sleep 2
+    kill -0 "$program_pid" 2>/dev/null || fail "$name: the window did not wait after the stop"
+}
+# ended_with NAME STATUS: the program must end within five seconds with STATUS.
+ended_with() {
+    local name=$1 want=$2
+    for _ in $(seq 50); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$program_pid" 2>/dev/null && { fail "$name: the program did not end"; kill -9 "$program_pid"; }
+    wait "$program_pid"
+    local status=$?
+    program_pid=
+    [ $status -eq "$want" ] || fail "$name: exit status $status, not $want"
+}
+mkdir -p "$work/elsewhere"
+run_in=$work/elsewhere
+if start_program stop-key SDL_AUDIODRIVER=dummy; then
+    press n
+    await_stop stop-key
+    # Ctrl+F5 is a screenshot, as PrtScr is, and no key for the program: the wait goes on.
+    press ctrl+F5
+    for _ in $(seq 50); do
+        [ -e "$work/elsewhere/tovrainv-0001.png" ] && break
+        sleep 0.1
+    done
+    [ -e "$work/elsewhere/tovrainv-0001.png" ] || fail "stop-key: Ctrl+F5 saved no screenshot"
+    kill -0 "$program_pid" 2>/dev/null || fail "stop-key: Ctrl+F5 ended the wait"
+    press space
+    ended_with stop-key 2
+fi
+# SDL takes a termination signal as the window's close: the stop's status stands.
+if start_program stop-close SDL_AUDIODRIVER=dummy; then
+    press n
+    await_stop stop-close
+    kill -TERM "$program_pid"
+    ended_with stop-close 2
+fi
+run_in=
 
 if [ $failures -ne 0 ]; then
     echo "$failures failed"

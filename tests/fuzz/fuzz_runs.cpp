@@ -10,15 +10,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "display/palette.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_host.h"
+#include "machine/host.h"
 #include "machine/modplayer.h"
 #include "machine/runtime.h"
 #include "main/dialogue.h"
-#include "main/globals.h"
 #include "music/player.h"
-#include "scenes/scenes.h"
 #include "store/store.h"
 
 const char* const ShowKeys = "n,space*6,esc";
@@ -92,26 +90,6 @@ class InPrivateDir {
     std::string Previous;
 };
 
-// Every global of the program as the loader leaves it: zero. Without this a short read would
-// show what the previous run left, and a finding would not replay on its own.
-void ZeroProgramGlobals() {
-    SoundDevice = 0;
-    SampleRate = 0;
-    PlayerStatus = 0;
-    NoVolumeSlides = 0;
-    PlayMode = 0;
-    ModuleFileName.clear();
-    LastKey = 0;
-    QuitRequested = false;
-    std::memset(ZoomPaths, 0, sizeof ZoomPaths);
-    WorkingZoomRect = ZoomRect{};
-    StepDelay = 0;
-    std::memset(CurrentPalette, 0, sizeof CurrentPalette);
-    std::memset(TargetPalette, 0, sizeof TargetPalette);
-    std::memset(RawPalette, 0, sizeof RawPalette);
-    ResourceFile = FileRec{};
-}
-
 // The machine from power-on with nothing recorded and the console lines dropped.
 void PowerOn(const std::vector<uint16_t>& keys) {
     HeadlessOptions options;
@@ -120,7 +98,6 @@ void PowerOn(const std::vector<uint16_t>& keys) {
     if (!HeadlessPowerOn(options)) {
         throw std::runtime_error("the headless host does not start");
     }
-    ZeroProgramGlobals();
 }
 
 const std::vector<uint16_t>& ShowKeyCodes() {
@@ -144,13 +121,7 @@ int RunShowOnBlock(const uint8_t* block, size_t size) {
     WriteFile(OwnFileName, {&image}, block, size);
     InPrivateDir here;
     PowerOn(ShowKeyCodes());
-    int status = -1;
-    try {
-        ProgramSequence();
-        Halt(0);
-    } catch (const ProgramEnd& end) {
-        status = end.Status;
-    }
+    int status = RunProgram();
     HeadlessAudioFinish();
     HeadlessReset({});
     return status;

@@ -126,7 +126,8 @@ ScopedDirectory::~ScopedDirectory() {
 
 CaptureResult RunCaptureTool(const std::string& dir, const std::vector<std::string>& args,
                              const std::vector<std::string>& env,
-                             const std::vector<std::string>& wrapper) {
+                             const std::vector<std::string>& wrapper,
+                             const std::function<void(pid_t)>& during) {
     std::string out = dir + "/capture.stdout", err = dir + "/capture.stderr";
     std::vector<std::string> copy = wrapper;
     copy.push_back(TOVRA_CAPTURE);
@@ -160,6 +161,9 @@ CaptureResult RunCaptureTool(const std::string& dir, const std::vector<std::stri
     pid_t pid = -1;
     CaptureResult result;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (during) {
+            during(pid);
+        }
         int status = 0;
         if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
             result.Status = WEXITSTATUS(status);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
@@ -54,14 +55,15 @@ class ScopedDirectory {
 // Runs the capture tool in DIR with ARGS (each one argument, no shell), standard output and
 // error into files, with the variables ENV ("NAME=value") set, through the program WRAPPER
 // when one is given (e.g. prlimit and its options); returns its exit status (-1 when it did
-// not exit normally).
+// not exit normally). DURING, when given, is called with the tool's pid while it runs.
 struct CaptureResult {
     int Status = -1;
     std::string Stdout, Stderr;
 };
 CaptureResult RunCaptureTool(const std::string& dir, const std::vector<std::string>& args,
                              const std::vector<std::string>& env = {},
-                             const std::vector<std::string>& wrapper = {});
+                             const std::vector<std::string>& wrapper = {},
+                             const std::function<void(pid_t)>& during = {});
 
 // The whole content of a file ("" when it cannot be read).
 std::string ReadWholeFile(const std::string& path);

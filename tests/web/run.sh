@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The browser tests: build-web/tovrainv.html in headless Chromium, held to the headless
-# recordings of the native build.
+# The browser tests: build-web/tovrainv.html in headless Chromium, and in Firefox ESR and
+# WebKitGTK, held to the headless recordings of the native build.
 #
 #   tests/web/run.sh NATIVE_BUILD WEB_BUILD
 #
@@ -24,4 +24,4 @@ if [ ! -d "$here/node_modules/playwright-core" ]; then
 fi
 export TOVRA_NATIVE_BUILD=$native TOVRA_WEB_BUILD=$web
 cd "$here"
-exec node --test --test-reporter=spec show.test.js viewports.test.js served.test.js picture_check.test.js </dev/null
+exec node --test --test-reporter=spec show.test.js viewports.test.js served.test.js picture_check.test.js paths.test.js engines.test.js phone.test.js worklet.test.js audio.test.js </dev/null

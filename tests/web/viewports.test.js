@@ -101,11 +101,12 @@ test('the picture at other sizes', { timeout: 240000, concurrency: VIEWPORTS.len
 });
 
 // Taps at device-pixel density two on a letterboxed screen: a tap on the question's row is
-// "y", one on a rate's row that rate, one beside the picture Space.
+// "y", one on a rate's row that rate; one beside the picture answers no question, and turns
+// a text page as a tap on the picture does.
 test('taps answer by the row they hit', { timeout: 120000 }, async (t) => {
   const v = { viewport: { width: 640, height: 360 }, scale: 2 }; // the picture at x 80..560
   const rows = capture('taps', 'y,2,esc', { prescale: deviceSize(v) });
-  const silent = capture('taps-silent', 'space,esc', { prescale: deviceSize(v) });
+  const silent = capture('taps-silent', 'n,space,esc', { prescale: deviceSize(v) });
   const browser = await launch();
   t.after(() => browser.close());
   const url = pathToFileURL(pageFile).href;
@@ -138,10 +139,15 @@ test('taps answer by the row they hit', { timeout: 120000 }, async (t) => {
   await t.test('beside the picture', async () => {
     const dir = outputDir('taps-bars');
     const { page, log } = await open();
-    await tap(page, 40, row(1)); // on the bar at the question's height
-    const page1 = frameAt(await silent, 1);
-    const result = await comparePage(page, page1.frame, { dir, name: 'page-1' });
-    assert.equal(result.differing, 0, `after a tap on the bar: ${describeDifference(result)}`);
+    await page.touchscreen.tap(40, row(1)); // on the bar at the question's height
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 500)));
+    const kept = await page.evaluate(() => ({ ...document.documentElement.dataset }));
+    assert.deepEqual([kept.state, kept.step], ['key', 'question'], 'a tap beside the question answers nothing');
+    await pressAndAwait(page, 'n');
+    await tap(page, 600, row(12)); // on the bar beside text page 1
+    const page2 = frameAt(await silent, 2);
+    const result = await comparePage(page, page2.frame, { dir, name: 'page-2' });
+    assert.equal(result.differing, 0, `after a tap on the bar beside page 1: ${describeDifference(result)}`);
     assert.deepEqual(log.errors, [], 'page errors and console errors');
     await page.context().close();
   });

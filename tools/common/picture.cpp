@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hosts/common/png_writer.h"
+#include "machine/monitor.h"
 #include "tools/common/gen_math.h"
 
 namespace gen {
@@ -84,9 +85,6 @@ bool WriteResource(const std::string& path, const Palette6& palette,
 }
 
 namespace {
-uint8_t Widen(int c6) {
-    return static_cast<uint8_t>((c6 * 255 + 31) / 63);
-}
 uint8_t ToByte(double c) {
     return static_cast<uint8_t>(Clamp01(c) * 255.0 + 0.5);
 }
@@ -99,9 +97,9 @@ bool WritePreview(const std::string& path, const Indexed& bitmap, const Palette6
         for (int x = 0; x < w; ++x) {
             const uint8_t* e = palette.rgb[bitmap.At(x * bitmap.width / w, y * bitmap.height / h)];
             uint8_t* o = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-            o[0] = Widen(e[0]);
-            o[1] = Widen(e[1]);
-            o[2] = Widen(e[2]);
+            o[0] = DacTo8(e[0]);
+            o[1] = DacTo8(e[1]);
+            o[2] = DacTo8(e[2]);
         }
     }
     return WritePng(path, w, h, rgb.data());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosts/common/png_writer.h"
+#include "machine/monitor.h"
 #include "tools/font/font_source.h"
 
 namespace {
@@ -136,7 +137,7 @@ std::vector<uint8_t> RenderPage(const Page& page, const FontSource& font, Backdr
     std::vector<uint8_t> rgb(ScreenW * ScreenH * 3);
     for (int i = 0; i < ScreenW * ScreenH; ++i) {
         for (int k = 0; k < 3; ++k) {
-            rgb[3 * i + k] = static_cast<uint8_t>((b.palette[b.indexes[i]][k] * 255 + 31) / 63);
+            rgb[3 * i + k] = DacTo8(b.palette[b.indexes[i]][k]);
         }
     }
     return rgb;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hosts/common/png_writer.h"
+#include "machine/monitor.h"
 #include "paths.h"
 
 namespace {
@@ -122,8 +123,7 @@ void WriteRevealFrames(const std::string& fileName, const std::string& resource,
                               (f % 3) * ScreenW + x) *
                              3];
                     for (int k = 0; k < 3; ++k) { // stored blue, green, red
-                        int c = std::min<int>(bytes[3 * index + 2 - k], 63);
-                        px[k] = static_cast<uint8_t>((c * 255 + 31) / 63);
+                        px[k] = DacTo8(std::min<uint8_t>(bytes[3 * index + 2 - k], 63));
                     }
                 }
             }

@@ -84,6 +84,8 @@ done
 export NODE_PATH=/usr/share/nodejs
 export NODE_OPTIONS=--no-experimental-fetch
 
+# JOBS (the Makefile passes its own) bounds the parallel compilers, by default one a core.
+JOBS=${JOBS:-$(nproc)}
 echo "libopenmpt web build: building libopenmpt $WANT for WebAssembly in $PREFIX"
 START=$(date +%s)
 
@@ -171,7 +173,7 @@ BUILD_LOG="$PREFIX/build.log"
     CFLAGS="$OPT_FLAGS" CXXFLAGS="$OPT_FLAGS" LDFLAGS="-fexceptions" \
         emconfigure ./configure --prefix="$PREFIX/stage" \
         --disable-shared --enable-static "${without[@]}" "${disable[@]}" &&
-        emmake make -j"$(nproc)" &&
+        emmake make -j"$JOBS" &&
         emmake make install
 } >"$BUILD_LOG" 2>&1 </dev/null || {
     tail -n 40 "$BUILD_LOG" >&2
@@ -188,4 +190,4 @@ cp "$PREFIX/stage/include/libopenmpt/"*.h "$PREFIX/stage/include/libopenmpt/"*.h
 rm -rf "$PREFIX/stage" "$WORK" "$APT/cache" "$APT/lists"
 echo "$SETTINGS" >"$PREFIX/SETTINGS"
 echo "$WANT" >"$PREFIX/VERSION"
-echo "libopenmpt web build: done in $(($(date +%s) - START)) s with $(nproc) jobs"
+echo "libopenmpt web build: done in $(($(date +%s) - START)) s with $JOBS jobs"

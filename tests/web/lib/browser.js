@@ -24,8 +24,9 @@ function findChromium() {
 }
 
 // The network is closed: these keep Chromium from trying it on its own account.
-function launch() {
+function launch({ extraArgs = [] } = {}) {
   const args = [
+    ...extraArgs,
     '--disable-background-networking',
     '--disable-component-update',
     '--disable-sync',
@@ -65,10 +66,18 @@ class TovraTap extends AudioWorkletProcessor {
 registerProcessor('tovra-tap', TovraTap);
 `;
 
+// The recorder's module as the data: URL the page's worklet loads it from.
+function tapProcessorUrl() {
+  return `data:text/javascript;base64,${Buffer.from(TAP_PROCESSOR).toString('base64')}`;
+}
+
 // Runs in the page before its own scripts. Whatever is connected to an AudioDestinationNode
 // is connected to a recorder too (an AudioWorkletNode of ours, its silent output pulled by
 // the destination), which keeps every frame in order: window.__tovraTap.
 function audioTapScript({ tapUrl, seconds }) {
+  // A document with no AudioWorklet (a browser's own blank page before the page) has
+  // nothing to tap.
+  if (typeof AudioWorklet === 'undefined' || typeof AudioNode === 'undefined') return;
   const connect = AudioNode.prototype.connect;
   const addModule = AudioWorklet.prototype.addModule;
   const loaded = new WeakMap(); // AudioWorklet -> promise of our module
@@ -151,17 +160,19 @@ function audioTapScript({ tapUrl, seconds }) {
 
 // One page of the show in a fresh browser context: every request (but for the page itself
 // and data: URLs) and every error it makes is kept in LOG. TAP_SECONDS > 0 records the first
-// seconds of what reaches the audio destination; HAS_TOUCH gives the page a touch screen.
-async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0, hasTouch = false } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch });
+// seconds of what reaches the audio destination; MOBILE emulates a phone's touch screen,
+// HAS_TOUCH gives any page a touch screen. INIT ({ script, arg }) runs in the page before
+// anything else (before the tap).
+async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0, mobile = false, hasTouch = mobile, init = null } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, isMobile: mobile, hasTouch });
+  if (init) await context.addInitScript(init.script, init.arg);
   const log = { requests: [], errors: [] };
   context.on('request', (request) => {
     const u = request.url();
     if (u !== url && !u.startsWith('data:')) log.requests.push(`${request.method()} ${u}`);
   });
   if (tapSeconds > 0) {
-    const tapUrl = `data:text/javascript;base64,${Buffer.from(TAP_PROCESSOR).toString('base64')}`;
-    await context.addInitScript(audioTapScript, { tapUrl, seconds: tapSeconds });
+    await context.addInitScript(audioTapScript, { tapUrl: tapProcessorUrl(), seconds: tapSeconds });
   }
   const page = await context.newPage();
   // Playwright does not report what a file:// page loads from disk; the DevTools protocol does.
@@ -236,4 +247,14 @@ async function readCanvas(page) {
   return { width, height, cssLeft, cssTop, cssWidth, cssHeight, rgba: Buffer.from(data, 'base64') };
 }
 
-module.exports = { findChromium, launch, openShow, pageState, awaitState, pressAndAwait, readCanvas };
+module.exports = {
+  findChromium,
+  launch,
+  openShow,
+  pageState,
+  awaitState,
+  pressAndAwait,
+  readCanvas,
+  audioTapScript,
+  tapProcessorUrl,
+};

@@ -10,10 +10,10 @@
 //   pixels: the canvas stretched onto the 4:3 rectangle by the browser's linear filter, and
 //   the black bars) equals FRAME, the capture tool's frame at the viewport's device-pixel
 //   size (capture(name, keys, { size: `${W}x${H}` }), the frame scaler's own linear filter
-//   and bars), within TOLERANCE levels in every channel of every pixel. Headless Chromium's
-//   filter stays within 2 of ours at 1x, 2x and 3x (its weights are rounded otherwise), so
-//   the default tolerance is 2; one wrong text cell or one wrong scan-out pixel of a picture
-//   is off by far more.
+//   and bars; the page's hint and controls left out), within TOLERANCE levels in every
+//   channel of every pixel. Headless Chromium's filter stays within 2 of ours at 1x, 2x and
+//   3x (its weights are rounded otherwise), so the default tolerance is 2; one wrong text
+//   cell or one wrong scan-out pixel of a picture is off by far more.
 //
 // Options of both: cursor (a text screen's cursor cell { row, column }, or null: its pixels
 // may differ, as the browser and the recording may show it in opposite blink phases), dir
@@ -147,10 +147,16 @@ async function comparePage(page, frame, options = {}) {
   return { ...compareWithFrame(canvas, frame, { cursor: options.cursor, dir: options.dir, name: options.name }), canvas };
 }
 
+// What the screenshot leaves out: the page's hint and controls, which stand in the bars or
+// over the picture's foot (the phone tests check where they stand); the picture and the bars
+// are what is held to the frame.
+const PANELS_HIDDEN = '#hint, #controls { visibility: hidden !important; }';
+
 // PAGE's viewport as the browser composited it, at device pixels (see the top of this file).
 // The result carries the screenshot as screen.
 async function compareScreen(page, frame, { tolerance = 2, ...options } = {}) {
-  const screen = decodePng(await page.screenshot({ scale: 'device', animations: 'disabled', caret: 'initial' }));
+  const shot = await page.screenshot({ scale: 'device', animations: 'disabled', caret: 'initial', style: PANELS_HIDDEN });
+  const screen = decodePng(shot);
   if (screen.width !== frame.width || screen.height !== frame.height) {
     throw new Error(`the screenshot is ${screen.width}x${screen.height}, the frame ${frame.width}x${frame.height}`);
   }

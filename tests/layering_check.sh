@@ -1,0 +1,32 @@
+#!/bin/bash
+# The layers of the tree: the machine's stand-ins (machine/) include nothing of the program
+# or the hosts above them, and the program (main/ display/ store/ scenes/ music/) includes
+# nothing of the hosts; neither includes a host's own library (SDL, emscripten). Lists every
+# include that breaks this and fails, or prints nothing and succeeds.
+# Usage: layering_check.sh SOURCE_DIR
+set -u
+cd "${1:?usage: layering_check.sh SOURCE_DIR}" || exit 2
+program=(main display store scenes music)
+for dir in machine "${program[@]}"; do
+    [ -d "$dir" ] || { echo "layering: $dir/ is missing" >&2; exit 2; }
+done
+
+wrong=0
+include='[[:space:]]*#[[:space:]]*include[[:space:]]*'
+# Prints the includes in the C++ sources under the given folders that match the extended
+# regex PATTERN but not ALLOWED (may be empty), each line "file:line: text    <- WHY".
+report() {
+    local why=$1 pattern=$2 allowed=$3
+    shift 3
+    local found
+    found=$(grep -rnE --include='*.cpp' --include='*.h' "^$include$pattern" "$@" |
+        { if [ -n "$allowed" ]; then grep -vE ":[0-9]+:$include$allowed"; else cat; fi; })
+    if [ -n "$found" ]; then
+        printf '%s\n' "$found" | sed "s|\$|    <- $why|" >&2
+        wrong=1
+    fi
+}
+report "machine/ includes only machine/" '"' '"machine/' machine
+report "the program includes no host" '"(hosts|tests|tools|bench)/' '' "${program[@]}"
+report "no host library below the hosts" '<(SDL|emscripten)' '' machine "${program[@]}"
+exit $wrong
