@@ -24,4 +24,11 @@ if [ ! -d "$here/node_modules/playwright-core" ]; then
 fi
 export TOVRA_NATIVE_BUILD=$native TOVRA_WEB_BUILD=$web
 cd "$here"
-exec node --test --test-reporter=spec show.test.js viewports.test.js served.test.js picture_check.test.js paths.test.js engines.test.js phone.test.js worklet.test.js audio.test.js </dev/null
+# Files run side by side, a third of the cores' worth at once (one on a small machine): each
+# drives browsers that play the show in real time, and the sound tests measure gaps and leads
+# of a few milliseconds, which a machine crowded with browsers would put there itself.
+# The longest file, the sound tests, starts first.
+concurrency=$(( $(nproc) / 3 ))
+[ "$concurrency" -ge 1 ] || concurrency=1
+exec node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js phone.test.js \
+    show.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js </dev/null
