@@ -363,7 +363,6 @@ var TovraPage = (function () {
   // context is made (or resumed) synchronously in the handler of the key or tap that answers
   // the rate menu, and the program's audio open takes it from there.
   const PumpMilliseconds = 40;
-  const DeviceLatencySeconds = 0.1;
   const HeldCheckMilliseconds = 1000;
   const CloseMarginSeconds = 0.1; // after the last sound left the mixer, before the close
   const CloseTimeoutMilliseconds = 3000; // a stop the mixer never reports closes anyway
@@ -382,16 +381,9 @@ var TovraPage = (function () {
       warnOnce('this browser has no Web Audio; the show goes on without music');
       return null;
     }
-    // The music is no reply to a key: a device buffer of a tenth of a second lets the audio
-    // thread wake a tenth as often as the interactive default would, which is most of what a
-    // waiting page costs. An engine that refuses the hint still gets its default.
     let context;
     try {
-      try {
-        context = new AudioContextClass({ sampleRate: rate, latencyHint: DeviceLatencySeconds });
-      } catch (e) {
-        context = new AudioContextClass({ sampleRate: rate });
-      }
+      context = new AudioContextClass({ sampleRate: rate });
     } catch (e) {
       warnOnce(`the browser refuses sound at ${rate} Hz (${e.message}); the show goes on without music`);
       return null;
