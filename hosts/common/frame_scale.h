@@ -10,10 +10,10 @@
 // How a frame's pixels lie in memory.
 enum class PixelFormat {
     Rgb24,  // bytes R, G, B: recordings, screenshots
-    Rgba32, // bytes R, G, B, 255: the browser's canvas
+    Rgba32, // bytes R, G, B, 255: an RGBA surface, as a browser's canvas takes
     Xrgb32, // one native 32-bit word 0x00RRGGBB: a window surface
 };
-// Called by recordings, screenshots, the window and the canvas: PICTURE at 4:3 into WIDTH x
+// Called by recordings, screenshots and the window: PICTURE at 4:3 into WIDTH x
 // HEIGHT pixels of FORMAT at PIXELS, rows PITCH bytes apart (0: no gap between them), black
 // bars around it (opaque in Rgba32). Bytes past a row's WIDTH pixels stay as they are. The
 // same picture gives the same colours in every format.
