@@ -71,6 +71,11 @@ TEST(CaptureTool, BadCommandLinesExitWith64) {
         {"--video", "v.mp4", "--fps="},
         {"--video", "v.avi"},
         {"--video", "video"},
+        {"--prescale", "960x720"}, // shapes frames only
+        {"--frames", "f", "--prescale", "960"},
+        {"--frames", "f", "--prescale", "3842x2160"},
+        {"--frames", "f", "--size", "960x720", "--prescale", "960x720"},
+        {"--video", "v.mp4", "--prescale", "960x720"},
     };
     for (const auto& args : cases) {
         std::string dir = MakeTempDir("badargs");
@@ -401,6 +406,57 @@ TEST(CaptureTool, FramesHoldWhatTheTraceDigests) {
         changes += i > 0 && digests[i] != digests[i - 1];
     }
     EXPECT_GT(changes, 100u);
+}
+
+// With --prescale, each frame is the scan-out the trace digests, enlarged by the whole
+// factors for the area: the text screen and the graphics modes at their own sizes, every
+// pixel an exact block.
+TEST(CaptureTool, PrescaledFramesAreTheScanOutEnlarged) {
+    struct Case {
+        const char* Area;
+        int TextFactorX, TextFactorY, GraphicsFactorX, GraphicsFactorY;
+    };
+    const Case cases[] = {
+        {"960x720", 1, 1, 3, 1}, {"1920x1080", 2, 2, 4, 2}, {"320x240", 1, 1, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Area);
+        std::string dir = FixtureShowDir(std::string("prescale-") + c.Area, false);
+        CaptureResult run = RunCaptureTool(
+            dir, {"--keys", "n,esc", "--trace", "t.txt", "--frames", "f", "--prescale", c.Area});
+        ASSERT_EQ(run.Status, 0) << run.Stderr;
+        std::vector<std::string> digests;
+        for (const TraceLine& e : ReadTraceFile(dir + "/t.txt")) {
+            if (e.Name == "refresh") {
+                digests.push_back(e.Fields.at(1));
+            }
+        }
+        ASSERT_EQ(Names(dir + "/f").size(), digests.size());
+        bool sawText = false, sawGraphics = false;
+        for (size_t i = 0; i < digests.size(); i += 7) { // a spread of them, not all
+            int width = 0, height = 0;
+            std::vector<uint8_t> rgb = ReadPngRgb(dir + "/f/" + FrameName(i + 1), width, height);
+            const bool text = width == 720 * c.TextFactorX;
+            const int fx = text ? c.TextFactorX : c.GraphicsFactorX;
+            const int fy = text ? c.TextFactorY : c.GraphicsFactorY;
+            ASSERT_EQ(width, (text ? 720 : 320) * fx) << FrameName(i + 1);
+            ASSERT_EQ(height, 400 * fy) << FrameName(i + 1);
+            (text ? sawText : sawGraphics) = true;
+            std::vector<uint8_t> scanOut;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const uint8_t* px = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+                    const uint8_t* block =
+                        rgb.data() + (static_cast<size_t>(y / fy * fy) * width + x / fx * fx) * 3;
+                    ASSERT_TRUE(std::equal(px, px + 3, block)) << FrameName(i + 1);
+                    if (y % fy == 0 && x % fx == 0) {
+                        scanOut.insert(scanOut.end(), px, px + 3);
+                    }
+                }
+            }
+            EXPECT_EQ(Sha256Hex(scanOut.data(), scanOut.size()), digests[i]) << FrameName(i + 1);
+        }
+        EXPECT_TRUE(sawText && sawGraphics);
+    }
 }
 
 bool HaveFfprobe() {

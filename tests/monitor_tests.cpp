@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <vector>
 
 #include "display/blit.h"
@@ -787,6 +788,65 @@ TEST(ScaleFrame, FillsA43AreaAndLetterboxesTheRest) {
                     bool black = px[0] == 0 && px[1] == 0 && px[2] == 0;
                     ASSERT_EQ(black, !inside) << x << "," << y;
                 }
+            }
+        }
+    }
+}
+
+// The pre-scale of an area: the whole factors of the 4:3 rectangle's sides, so the linear
+// stage after it only ever enlarges, by less than two.
+TEST(Prescale, FactorsFollowTheAreasRectangle) {
+    struct Case {
+        int PictureWidth, Width, Height;
+        Prescale Expected;
+    };
+    const std::vector<Case> cases = {
+        {720, 960, 720, {1, 1, 720, 400}},     {320, 960, 720, {3, 1, 960, 400}},
+        {720, 1920, 1080, {2, 2, 1440, 800}},  {320, 1920, 1080, {4, 2, 1280, 800}},
+        {720, 2160, 1620, {3, 4, 2160, 1600}}, {720, 640, 480, {1, 1, 720, 400}},
+        {320, 1280, 720, {3, 1, 960, 400}},    {720, 1170, 2532, {1, 2, 720, 800}},
+        {720, 0, 720, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Prescale p = PrescaleFor(c.PictureWidth, 400, c.Width, c.Height);
+        EXPECT_EQ(
+            std::tie(p.FactorX, p.FactorY, p.Width, p.Height),
+            std::tie(c.Expected.FactorX, c.Expected.FactorY, c.Expected.Width, c.Expected.Height))
+            << c.PictureWidth << " in " << c.Width << "x" << c.Height;
+    }
+}
+
+// Every pixel becomes an exact block of its own colour; the RGBA rows are the RGB frame's
+// with opaque alpha, and rows outside the scan lines asked for keep what they held.
+TEST(Prescale, PixelsBecomeExactBlocks) {
+    for (int pictureWidth : {320, 720}) {
+        auto picture = SplitPicture(pictureWidth);
+        for (int y = 0; y < 400; ++y) {
+            picture->Rgb[(y * pictureWidth + y % pictureWidth) * 3 + 1] ^= 0x5A; // not uniform
+        }
+        const Prescale p = PrescaleFor(pictureWidth, 400, 1920, 1080);
+        std::vector<uint8_t> rgb(static_cast<size_t>(p.Width) * p.Height * 3);
+        PrescaleFrame(*picture, p, rgb.data());
+        for (int y = 0; y < p.Height; ++y) {
+            for (int x = 0; x < p.Width; ++x) {
+                const uint8_t* got = rgb.data() + (static_cast<size_t>(y) * p.Width + x) * 3;
+                const uint8_t* want =
+                    picture->Rgb + ((y / p.FactorY) * pictureWidth + x / p.FactorX) * 3;
+                ASSERT_TRUE(std::equal(got, got + 3, want))
+                    << pictureWidth << ": " << x << "," << y;
+            }
+        }
+        std::vector<uint8_t> rgba(static_cast<size_t>(p.Width) * p.Height * 4, 0x77);
+        PrescaleRowsRgba(*picture, p, 100, 150, rgba.data());
+        for (int y = 0; y < p.Height; ++y) {
+            const bool put = y >= 100 * p.FactorY && y < 150 * p.FactorY;
+            for (int x = 0; x < p.Width; ++x) {
+                const uint8_t* got = rgba.data() + (static_cast<size_t>(y) * p.Width + x) * 4;
+                const uint8_t* rgbPixel = rgb.data() + (static_cast<size_t>(y) * p.Width + x) * 3;
+                const uint8_t want[4] = {rgbPixel[0], rgbPixel[1], rgbPixel[2], 255};
+                const uint8_t untouched[4] = {0x77, 0x77, 0x77, 0x77};
+                ASSERT_TRUE(std::equal(got, got + 4, put ? want : untouched))
+                    << pictureWidth << ": " << x << "," << y;
             }
         }
     }

@@ -353,6 +353,50 @@ void Scale(const Picture& picture, int width, int height, uint8_t* pixels, size_
 
 } // namespace
 
+Prescale PrescaleFor(int pictureWidth, int pictureHeight, int width, int height) {
+    const FitRect fit = FitFourThree(width, height);
+    if (fit.W <= 0 || fit.H <= 0 || pictureWidth <= 0 || pictureHeight <= 0) {
+        return Prescale{0, 0, 0, 0};
+    }
+    const int fx = PrescaleFactor(pictureWidth, fit.W), fy = PrescaleFactor(pictureHeight, fit.H);
+    return Prescale{fx, fy, pictureWidth * fx, pictureHeight * fy};
+}
+
+namespace {
+
+// Scan lines FIRST .. LAST - 1 enlarged, N bytes a pixel (4: alpha 255): each pixel repeated
+// FactorX times across, each row FactorY times down.
+template <int N>
+void Enlarge(const Picture& picture, const Prescale& p, int first, int last, uint8_t* out) {
+    if (p.FactorX <= 0 || p.FactorY <= 0 || picture.Width * p.FactorX != p.Width ||
+        picture.Height * p.FactorY != p.Height) {
+        return;
+    }
+    first = std::max(first, 0);
+    last = std::min(last, picture.Height);
+    const size_t stride = static_cast<size_t>(p.Width) * N;
+    for (int y = first; y < last; ++y) {
+        const uint8_t* in = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
+        uint8_t* row = out + static_cast<size_t>(y) * p.FactorY * stride;
+        uint8_t* at = row;
+        for (int x = 0; x < picture.Width; ++x, in += 3) {
+            for (int k = 0; k < p.FactorX; ++k, at += N) {
+                at[0] = in[0];
+                at[1] = in[1];
+                at[2] = in[2];
+                if constexpr (N == 4) {
+                    at[3] = 255;
+                }
+            }
+        }
+        for (int k = 1; k < p.FactorY; ++k) {
+            std::memcpy(row + k * stride, row, stride);
+        }
+    }
+}
+
+} // namespace
+
 void ScaleFrame(const Picture& picture, int width, int height, PixelFormat format, uint8_t* pixels,
                 size_t pitch) {
     switch (format) {
@@ -366,4 +410,13 @@ void ScaleFrame(const Picture& picture, int width, int height, PixelFormat forma
         Scale<PixelFormat::Xrgb32>(picture, width, height, pixels, pitch);
         break;
     }
+}
+
+void PrescaleFrame(const Picture& picture, const Prescale& p, uint8_t* rgb) {
+    Enlarge<3>(picture, p, 0, picture.Height, rgb);
+}
+
+void PrescaleRowsRgba(const Picture& picture, const Prescale& p, int first, int last,
+                      uint8_t* rgba) {
+    Enlarge<4>(picture, p, first, last, rgba);
 }

@@ -48,7 +48,8 @@ std::string KeyNameLines() {
 
 std::string Usage() {
     return "usage: tovrainv-capture [--keys SPEC] [--trace FILE] [--frames DIR] [--wav FILE]\n"
-           "                        [--video FILE] [--size WxH] [--fps N] [--heap BYTES]\n"
+           "                        [--video FILE] [--size WxH] [--prescale WxH] [--fps N]\n"
+           "                        [--heap BYTES]\n"
            "       tovrainv-capture --help | --version\n"
            "Runs the invitation headless in the current directory (which holds tovrainv.exe\n"
            "and, for music, tovra.mod).\n"
@@ -61,7 +62,8 @@ std::string Usage() {
            "--frames DIR must hold no frames yet; --size (default 960x720, from 320x240 to\n"
            "3840x2160) and --fps (default: every refresh, about 70.086 a second) shape --frames\n"
            "and --video; --video writes .mp4, .mov, .m4v or .mkv (H.264 and AAC) or .webm (VP9\n"
-           "and Opus).\n"
+           "and Opus). --prescale WxH, instead of --size, writes --frames at the whole\n"
+           "pre-scale for a WxH area, as a browser page's canvas holds them.\n"
            "Exit status: the program's own, 3 when the keys run out, 64 for a bad option, 74\n"
            "when an output cannot be written, 130 when interrupted.\n";
 }
@@ -170,11 +172,11 @@ class PartFiles {
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN); // a dead encoder shows as a failed write, not a killed run
     std::signal(SIGXFSZ, SIG_IGN); // a file size limit shows as a failed write too
-    std::string keys = DefaultKeys, trace, frames, wav, video, size, fps;
-    bool haveSize = false, haveFps = false;
+    std::string keys = DefaultKeys, trace, frames, wav, video, size, prescale, fps;
+    bool haveSize = false, havePrescale = false, haveFps = false;
     uint32_t heap = HeapDefaultArena;
-    const std::string names[] = {"--keys",  "--trace", "--frames", "--wav",
-                                 "--video", "--heap",  "--size",   "--fps"};
+    const std::string names[] = {"--keys", "--trace", "--frames", "--wav",     "--video",
+                                 "--heap", "--size",  "--fps",    "--prescale"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -208,6 +210,9 @@ int main(int argc, char** argv) {
         } else if (name == "--size") {
             size = value;
             haveSize = true;
+        } else if (name == "--prescale") {
+            prescale = value;
+            havePrescale = true;
         } else if (name == "--fps") {
             fps = value;
             haveFps = true;
@@ -232,6 +237,16 @@ int main(int argc, char** argv) {
     }
     if (!video.empty() && (request.Width % 2 || request.Height % 2)) {
         return Fail("--size for a video takes an even width and height, not \"" + size + "\"");
+    }
+    if (havePrescale) {
+        if (!ParseSize(prescale, request.Width, request.Height)) {
+            return Fail("--prescale takes WIDTHxHEIGHT from 320x240 to 3840x2160, not \"" +
+                        prescale + "\"");
+        }
+        if (haveSize || frames.empty() || !video.empty()) {
+            return Fail("--prescale shapes --frames only, instead of --size");
+        }
+        request.Prescaled = true;
     }
     if (haveFps && !ParseRate(fps, request.Rate)) {
         return Fail("--fps takes a frame rate from 1 to 240 (60, or a fraction such as "

@@ -172,6 +172,7 @@ int CaptureRecording::Start(const CaptureRecordingRequest& request, HeadlessOpti
     RecordingOptions recording;
     recording.Width = request.Width;
     recording.Height = request.Height;
+    recording.Prescaled = request.Prescaled;
     recording.Rate = request.Rate;
     recording.FramesDir = request.FramesDir;
     recording.SegmentDir = request.VideoPath.empty() ? "" : TempDir;

@@ -18,6 +18,7 @@
 struct CaptureRecordingRequest {
     std::string FramesDir, VideoPath;
     int Width = RecordingWidth, Height = RecordingHeight;
+    bool Prescaled = false; // --prescale: PNG frames at the whole pre-scale for that area
     FrameRate Rate = RefreshRate;
 };
 

@@ -4,6 +4,7 @@
 #include "hosts/headless/headless_recorder.h"
 #include "hosts/common/frame_scale.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@ struct RecorderState {
     uint64_t SegmentFrames = 0;
     // The frame made last, and whether the screen may have changed since.
     std::vector<uint8_t> Rgb, Yuv;
+    int FrameWidth = 0, FrameHeight = 0;
     bool Have = false, Dirty = true, Text = false;
     uint64_t Version = 0;
     // The last PNG written and the frame version it holds.
@@ -57,7 +59,21 @@ void TakePicture() {
     const Picture& picture = MonitorPicture();
     // The text mode's cursor and blinking characters change the picture without a write.
     Rec.Text = picture.Width == 720;
-    ScaleFrame(picture, Rec.Options.Width, Rec.Options.Height, PixelFormat::Rgb24, Rec.Rgb.data());
+    if (Rec.Options.Prescaled) {
+        // Larger than the area when the area is smaller than the picture (the factors are
+        // at least 1).
+        const Prescale p =
+            PrescaleFor(picture.Width, picture.Height, Rec.Options.Width, Rec.Options.Height);
+        Rec.Rgb.resize(std::max(Rec.Rgb.size(), static_cast<size_t>(p.Width) * p.Height * 3));
+        PrescaleFrame(picture, p, Rec.Rgb.data());
+        Rec.FrameWidth = p.Width;
+        Rec.FrameHeight = p.Height;
+    } else {
+        ScaleFrame(picture, Rec.Options.Width, Rec.Options.Height, PixelFormat::Rgb24,
+                   Rec.Rgb.data());
+        Rec.FrameWidth = Rec.Options.Width;
+        Rec.FrameHeight = Rec.Options.Height;
+    }
     if (!Rec.Options.SegmentDir.empty()) {
         RgbToYuv420(Rec.Rgb.data(), Rec.Options.Width, Rec.Options.Height, Rec.Yuv.data());
     }
@@ -81,7 +97,7 @@ void WriteFramePng(uint64_t k) {
         error = code.value();
     } else {
         errno = 0;
-        ok = WritePng(part, Rec.Options.Width, Rec.Options.Height, Rec.Rgb.data(), true);
+        ok = WritePng(part, Rec.FrameWidth, Rec.FrameHeight, Rec.Rgb.data(), true);
         error = errno;
     }
     if (ok && std::rename(part.c_str(), path.c_str()) != 0) {

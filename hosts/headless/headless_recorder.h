@@ -13,6 +13,10 @@
 
 struct RecordingOptions {
     int Width = RecordingWidth, Height = RecordingHeight; // letterboxed when not 4:3
+    // Frames hold each picture at the whole pre-scale for a Width x Height area (what a
+    // surface holds that the browser's compositor stretches onto the 4:3 rectangle), each at
+    // its own size, not scaled to Width x Height. PNG frames only.
+    bool Prescaled = false;
     FrameRate Rate = RefreshRate;
     std::string FramesDir;  // PNG of frame K as DIR/(K+1, six digits).png ("" = none)
     std::string SegmentDir; // video pieces as DIR/seg-NNNNNN.nut ("" = none)

@@ -7,6 +7,7 @@
 
 var TovraPage = (function () {
   const root = document.documentElement;
+  const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const warned = new Set();
@@ -30,8 +31,13 @@ var TovraPage = (function () {
     return bytes;
   }
 
-  // --- the canvas: device-pixel size, black bars, the picture put in as scaled -------------
+  // --- the picture: the stage's device-pixel size, the canvas on its 4:3 rectangle ---------
+  // The stage covers the window, black. The program places the canvas on the stage's 4:3
+  // rectangle and puts the picture into it at the whole pre-scale; the browser's compositor
+  // stretches it onto the rectangle with its linear filter, which is the rest of the frame
+  // scaling, so the page's main thread never scales and a still picture costs nothing.
   let deviceWidth = 0, deviceHeight = 0;
+  let placement = '';
 
   function fit(width, height) {
     if (width < 1 || height < 1 || (width === deviceWidth && height === deviceHeight)) {
@@ -39,10 +45,6 @@ var TovraPage = (function () {
     }
     deviceWidth = width;
     deviceHeight = height;
-    canvas.width = width;
-    canvas.height = height;
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, width, height);
     if (ready) {
       Module._web_resize(width, height);
     }
@@ -50,7 +52,7 @@ var TovraPage = (function () {
 
   function fitFromLayout() {
     const dpr = window.devicePixelRatio || 1;
-    fit(Math.round(canvas.clientWidth * dpr), Math.round(canvas.clientHeight * dpr));
+    fit(Math.round(stage.clientWidth * dpr), Math.round(stage.clientHeight * dpr));
   }
 
   // The exact device-pixel box where the browser reports one that agrees with the pixel ratio
@@ -69,9 +71,9 @@ var TovraPage = (function () {
       }
     });
     try {
-      observer.observe(canvas, { box: 'device-pixel-content-box' });
+      observer.observe(stage, { box: 'device-pixel-content-box' });
     } catch (e) {
-      observer.observe(canvas);
+      observer.observe(stage);
     }
   }
   window.addEventListener('resize', fitFromLayout);
@@ -87,6 +89,32 @@ var TovraPage = (function () {
     }, { once: true });
   })();
   fitFromLayout();
+  // A canvas the browser had to drop (its memory taken back) comes back empty.
+  canvas.addEventListener('contextrestored', () => {
+    if (ready) {
+      Module._web_resize(deviceWidth, deviceHeight);
+    }
+  });
+
+  // The canvas as WIDTH x HEIGHT, on the device-pixel rectangle (X, Y, W, H) of the stage;
+  // ROWS rows from row TOP of the RGBA picture at RGBA in the program's memory put into it.
+  function putPicture(rgba, width, height, top, rows, x, y, w, h) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const dpr = window.devicePixelRatio || 1;
+    const place = [x, y, w, h].map((v) => `${v / dpr}px`);
+    if (place.join() !== placement) {
+      placement = place.join();
+      const style = canvas.style;
+      [style.left, style.top, style.width, style.height] = place;
+    }
+    if (rows > 0) {
+      const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba + top * width * 4, rows * width * 4);
+      context.putImageData(new ImageData(pixels, width, rows), 0, top);
+    }
+  }
 
   function toggleFullscreen() {
     const d = document;
@@ -155,21 +183,22 @@ var TovraPage = (function () {
     deliverKey(action >>> 8);
   });
 
-  canvas.addEventListener('pointerdown', (event) => {
+  stage.addEventListener('pointerdown', (event) => {
     lastPointer = event.pointerType;
   });
-  // A tap on the picture: an answer's row on the text screen, the next page on a text page;
-  // at other times (the scenes, the end) nothing.
-  canvas.addEventListener('pointerup', (event) => {
+  // A tap on the picture or on the bars beside it, in the stage's device pixels: an answer's
+  // row on the text screen, the next page on a text page; at other times (the scenes, the
+  // end) nothing.
+  stage.addEventListener('pointerup', (event) => {
     if (!ready || event.pointerType === 'mouse' || step.kind === 'other') {
       return;
     }
-    const rect = canvas.getBoundingClientRect();
-    const x = Math.floor(((event.clientX - rect.left) * canvas.width) / rect.width);
-    const y = Math.floor(((event.clientY - rect.top) * canvas.height) / rect.height);
+    const rect = stage.getBoundingClientRect();
+    const x = Math.floor(((event.clientX - rect.left) * deviceWidth) / rect.width);
+    const y = Math.floor(((event.clientY - rect.top) * deviceHeight) / rect.height);
     deliverKey(Module._web_tap(x, y));
   });
-  canvas.addEventListener('dblclick', () => {
+  stage.addEventListener('dblclick', () => {
     if (lastPointer === 'mouse') {
       toggleFullscreen();
     }
@@ -598,11 +627,6 @@ var TovraPage = (function () {
     return new Promise((resolve) => {
       keyWaiter = resolve;
     });
-  }
-
-  function putPicture(rgba, x, y, w, h) {
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4);
-    context.putImageData(new ImageData(pixels, w, h), x, y);
   }
 
   // --- the module: files, the compiled program, output --------------------------------------

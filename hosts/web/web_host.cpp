@@ -22,8 +22,9 @@ EM_ASYNC_JS(int, web_next_frame, (double timeoutMs),
             { return await TovraPage.nextFrame(timeoutMs); });
 EM_ASYNC_JS(void, web_sleep, (double ms), { await TovraPage.sleep(ms); });
 EM_ASYNC_JS(void, web_next_key, (), { await TovraPage.nextKey(); });
-EM_JS(void, web_put_picture, (const uint8_t* rgba, int x, int y, int w, int h),
-      { TovraPage.putPicture(rgba, x, y, w, h); });
+EM_JS(void, web_put_picture,
+      (const uint8_t* rgba, int width, int height, int top, int rows, int x, int y, int w, int h),
+      { TovraPage.putPicture(rgba, width, height, top, rows, x, y, w, h); });
 EM_JS(void, web_refreshed, (double count), { TovraPage.refreshed(count); });
 EM_JS(void, web_set_state, (const char* state), { TovraPage.setState(UTF8ToString(state)); });
 EM_JS(void, web_console_log, (const char* line), { console.log(UTF8ToString(line)); });
@@ -33,11 +34,15 @@ namespace {
 KeyBuffer Keys;
 const double Start = emscripten_get_now();
 
-int CanvasWidth = 0, CanvasHeight = 0;
-// The last picture a refresh showed, drawn again whenever the canvas changes size.
+// The page's area in device pixels: the picture's 4:3 rectangle is placed in it.
+int AreaWidth = 0, AreaHeight = 0;
+// The last picture a refresh showed, and what the canvas holds: that picture at the whole
+// pre-scale for the area (the browser stretches it linearly onto the 4:3 rectangle, which
+// is the rest of the frame scaling). The canvas is put to only where the picture changed.
 Picture LastShown;
 bool HaveShown = false;
 std::vector<uint8_t> Rgba;
+Prescale CanvasScale{0, 0, 0, 0};
 uint64_t Refreshes = 0;
 bool EchoOff = false;
 
@@ -45,29 +50,55 @@ bool EchoOff = false;
 uint64_t LastRefresh = 0;
 double RefreshPeriod = 1e6 / 60;
 
-// Scales the last picture into the 4:3 rectangle of the canvas; the bars are the page's black.
-void Draw() {
-    if (!HaveShown || CanvasWidth <= 0 || CanvasHeight <= 0) {
+// Puts scan lines FIRST .. LAST - 1 of the last picture to the canvas, or all of them when
+// the canvas's size or place changes; the bars around it are the page's black.
+void Draw(int first, int last) {
+    if (!HaveShown) {
         return;
     }
-    const FitRect fit = FitFourThree(CanvasWidth, CanvasHeight);
-    if (fit.W <= 0 || fit.H <= 0) {
+    const Prescale scale = PrescaleFor(LastShown.Width, LastShown.Height, AreaWidth, AreaHeight);
+    if (scale.Width <= 0) {
         return;
     }
-    Rgba.resize(static_cast<size_t>(fit.W) * fit.H * 4);
-    ScaleFrame(LastShown, fit.W, fit.H, PixelFormat::Rgba32, Rgba.data());
-    web_put_picture(Rgba.data(), fit.X, fit.Y, fit.W, fit.H);
+    if (scale.FactorX != CanvasScale.FactorX || scale.FactorY != CanvasScale.FactorY ||
+        scale.Width != CanvasScale.Width || scale.Height != CanvasScale.Height) {
+        Rgba.resize(static_cast<size_t>(scale.Width) * scale.Height * 4);
+        CanvasScale = scale;
+        first = 0;
+        last = LastShown.Height;
+    }
+    PrescaleRowsRgba(LastShown, scale, first, last, Rgba.data());
+    const FitRect fit = FitFourThree(AreaWidth, AreaHeight);
+    web_put_picture(Rgba.data(), scale.Width, scale.Height, first * scale.FactorY,
+                    (last - first) * scale.FactorY, fit.X, fit.Y, fit.W, fit.H);
 }
 
-// One refresh: the monitor's current picture goes to the canvas.
+// One refresh: what changed in the monitor's picture goes to the canvas. A refresh that
+// changed nothing puts nothing, so the browser has no new frame to composite.
 void Present() {
     const Picture& picture = MonitorPicture();
-    LastShown.Width = picture.Width;
-    LastShown.Height = picture.Height;
-    std::memcpy(LastShown.Rgb, picture.Rgb,
-                static_cast<size_t>(picture.Width) * picture.Height * 3);
-    HaveShown = true;
-    Draw();
+    const size_t rowBytes = static_cast<size_t>(picture.Width) * 3;
+    int first = 0, last = picture.Height;
+    if (HaveShown && picture.Width == LastShown.Width && picture.Height == LastShown.Height) {
+        auto same = [&](int y) {
+            return std::memcmp(picture.Rgb + y * rowBytes, LastShown.Rgb + y * rowBytes,
+                               rowBytes) == 0;
+        };
+        while (first < last && same(first)) {
+            ++first;
+        }
+        while (last > first && same(last - 1)) {
+            --last;
+        }
+    }
+    if (first < last) {
+        LastShown.Width = picture.Width;
+        LastShown.Height = picture.Height;
+        std::memcpy(LastShown.Rgb + first * rowBytes, picture.Rgb + first * rowBytes,
+                    (last - first) * rowBytes);
+        HaveShown = true;
+        Draw(first, last);
+    }
     MonitorShown();
     uint64_t now = HostMicros();
     if (Refreshes > 0) {
@@ -170,7 +201,7 @@ EMSCRIPTEN_KEEPALIVE void web_push_key(int word) {
 }
 
 EMSCRIPTEN_KEEPALIVE int web_tap(int x, int y) {
-    const FitRect fit = FitFourThree(CanvasWidth, CanvasHeight);
+    const FitRect fit = FitFourThree(AreaWidth, AreaHeight);
     int row = -1;
     if (fit.H > 0 && x >= fit.X && x < fit.X + fit.W && y >= fit.Y && y < fit.Y + fit.H) {
         row = static_cast<int>(static_cast<int64_t>(y - fit.Y) * 25 / fit.H);
@@ -179,9 +210,10 @@ EMSCRIPTEN_KEEPALIVE int web_tap(int x, int y) {
 }
 
 EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
-    CanvasWidth = width;
-    CanvasHeight = height;
-    Draw();
+    AreaWidth = width;
+    AreaHeight = height;
+    CanvasScale = Prescale{0, 0, 0, 0}; // the canvas may be new or cleared: all of it again
+    Draw(0, LastShown.Height);
 }
 
 } // extern "C"

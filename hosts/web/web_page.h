@@ -25,14 +25,15 @@ extern "C" {
 // bit 1: toggle fullscreen, bits 8 to 23: the key's word for the program (0 for none), which
 // the page hands to web_push_key.
 int web_keydown(const char* code, const char* key, int modifiers);
-// Called by the page on a tap at device pixel (X, Y) of the canvas; returns the word of the
-// tapped answer (web_screen.h's TapWord), 0 for none.
+// Called by the page on a tap at device pixel (X, Y) of its area (the picture's rectangle and
+// the bars around it); returns the word of the tapped answer (web_screen.h's TapWord), 0 for
+// none.
 int web_tap(int x, int y);
 // Called by the page for every key it gives the program (a keydown's, a tap's, a control's):
 // WORD goes into the type-ahead buffer.
 void web_push_key(int word);
-// Called by the page when the canvas has a new device-pixel size: draws the last picture
-// again at that size.
+// Called by the page when its area has a new device-pixel size, or its canvas was cleared:
+// puts the last picture to the canvas again, at the pre-scale and place for that size.
 void web_resize(int width, int height);
 // Called by the page's timer while the program waits: tells the mixer the show's clock.
 void web_audio_pump();

@@ -4,9 +4,13 @@
 // of our own), both at once: opened from disk and played y, 5, the pages, Esc, each must
 // show the dialogue, text page 1 and the closing line exactly as the headless recording of
 // the same keys, play the first five seconds of its music sample for sample as the headless
-// WAV, end with status 0, say no error on the console and load nothing. A browser with no
-// output device holds its sound back, so both play into a sound server of our own with a
-// null sink.
+// WAV, end with status 0, say no error on the console and load nothing. The picture held
+// here is the canvas's backing store (the pre-scaled frame, exactly) and its CSS box on the
+// 4:3 rectangle. The drivers' screenshots are not held to the scaled frames: Firefox's
+// stretch lies up to 13 levels from ours, and WebKitGTK's screenshot up to 114 at edges,
+// where its filter is not ours; a failing check saves the screenshot for a person to see.
+// A browser with no output device holds its sound back, so both play into a sound server
+// of our own with a null sink.
 //
 // TOVRA_SKIP_ENGINES=firefox,webkit leaves out the named engines, for a machine that lacks
 // them on purpose; where tools/install-deps.sh has run, all are there and all run.
@@ -78,7 +82,11 @@ async function playShow(t, engine, reference, services) {
         const result = await comparePage(page, readPng(framePath(reference, frame)), { cursor, dir, name });
         // What the user saw, beside the canvas's own pixels.
         if (result.differing > 0) fs.writeFileSync(path.join(dir, `${name}-screenshot.png`), await show.screenshot());
-        assert.deepEqual([result.canvas.width, result.canvas.height], [960, 720], 'canvas size at a 960x720 viewport');
+        // The canvas holds the picture at its pre-scale (720x400 for the text screen, 960x400
+        // for the graphics modes at 960x720, which comparePage holds to the frame's size) and
+        // the engine's CSS places it on the whole 960x720 rectangle.
+        const { cssLeft, cssTop, cssWidth, cssHeight } = result.canvas;
+        assert.deepEqual([cssLeft, cssTop, cssWidth, cssHeight], [0, 0, 960, 720], "the canvas's CSS box at a 960x720 viewport");
         assert.equal(
           result.differing,
           0,
@@ -125,7 +133,7 @@ async function playShow(t, engine, reference, services) {
 }
 
 test('the show with music in Firefox ESR and WebKitGTK', { timeout: 300000, concurrency: ENGINES.length }, async (t) => {
-  const recording = capture('engines', KEYS, { frames: true, wav: true });
+  const recording = capture('engines', KEYS, { frames: true, wav: true, prescale: '960x720' });
   const pulse = await startPulse();
   t.after(() => pulse.stop());
   const x = await startXvfb();

@@ -7,10 +7,10 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { pathToFileURL } = require('node:url');
 const { pageFile, outputDir, capture, framePath } = require('./lib/reference');
-const { launch, openShow, awaitState, pageState, readCanvas } = require('./lib/browser');
+const { launch, openShow, awaitState, pageState } = require('./lib/browser');
 const { readPng } = require('./lib/png');
-const { compareWithFrame, describeDifference } = require('./lib/compare');
-const { fitFourThree, sourcePages, readerLines } = require('./lib/phone');
+const { comparePage, compareScreen, describeDifference, fitFourThree } = require('./lib/compare');
+const { sourcePages, readerLines } = require('./lib/phone');
 
 const SCALE = 3;
 const ORIENTATIONS = [
@@ -83,18 +83,33 @@ test('the invitation on a phone', { timeout: 240000, concurrency: ORIENTATIONS.l
 
   const touchRun = (o) => t.test(`${o.name}: answered, read, turned and ended by touch`, async (st) => {
     const dir = outputDir(`phone-${o.name}`);
-    const canvasSize = { width: o.viewport.width * SCALE, height: o.viewport.height * SCALE };
-    const fit = fitFourThree(canvasSize.width, canvasSize.height);
+    const device = { width: o.viewport.width * SCALE, height: o.viewport.height * SCALE };
+    const fit = fitFourThree(device.width, device.height);
     const { page, log, context } = await openShow(browser, url, { viewport: o.viewport, scale: SCALE, mobile: true, tapSeconds: 2 });
     st.after(() => context.close());
-    // The recording at the size of the picture on this canvas.
-    const reference = await capture(`phone-${o.name}`, KEYS, { frames: true, size: `${fit.width}x${fit.height}` });
+    // The canvas's frames: the pre-scale follows from the 4:3 rectangle alone, so an area as
+    // wide and at most as high as the capture tool takes (2160) gives this one's. The
+    // composited frames where the tool can make them at the whole device size.
+    const area = `${device.width}x${Math.min(device.height, 2160)}`;
+    const reference = await capture(`phone-${o.name}`, KEYS, { frames: true, prescale: area });
     assert.equal(reference.exit, 0, `the capture tool ended with ${reference.exit}: ${reference.stderr}`);
+    const screenSize = `${device.width}x${device.height}`;
+    const scaled = device.height <= 2160 ? await capture(`phone-${o.name}-screen`, KEYS, { frames: true, size: screenSize }) : null;
+    if (scaled) assert.equal(scaled.exit, 0, `the capture tool ended with ${scaled.exit}: ${scaled.stderr}`);
     const sameAsRecording = async (what, { frame, cursor }) => {
-      const canvas = await readCanvas(page);
-      assert.deepEqual([canvas.width, canvas.height], [canvasSize.width, canvasSize.height], 'the canvas at device-pixel size');
-      const result = compareWithFrame(canvas, readPng(framePath(reference, frame)), { x: fit.x, y: fit.y, cursor, dir, name: what });
-      assert.equal(result.differing, 0, `${what} in ${o.name}: ${describeDifference(result)}`);
+      const stored = await comparePage(page, readPng(framePath(reference, frame)), { cursor, dir, name: `${what}-canvas` });
+      assert.equal(stored.differing, 0, `${what} in ${o.name}, the canvas: ${describeDifference(stored)}`);
+      const { canvas } = stored;
+      for (const [got, want, side] of [
+        [canvas.cssLeft, fit.x, 'left'], [canvas.cssTop, fit.y, 'top'],
+        [canvas.cssWidth, fit.width, 'width'], [canvas.cssHeight, fit.height, 'height'],
+      ]) {
+        assert.ok(Math.abs(got - want / SCALE) < 0.02, `the canvas's ${side} is ${got} CSS pixels, not ${want / SCALE} (the 4:3 rectangle)`);
+      }
+      if (scaled) {
+        const shown = await compareScreen(page, readPng(framePath(scaled, frame)), { cursor, dir, name: `${what}-screen` });
+        assert.equal(shown.differing, 0, `${what} in ${o.name}, as composited: ${describeDifference(shown)}`);
+      }
     };
     const middle = { x: o.viewport.width / 2, y: o.viewport.height / 2 };
 

@@ -48,7 +48,7 @@ async function serve(file) {
 
 test('served over HTTP, it plays with one request', { timeout: 120000 }, async (t) => {
   const dir = outputDir('served');
-  const recording = capture('served', 'n,esc', { frames: true });
+  const recording = capture('served', 'n,esc', { frames: true, prescale: '960x720' });
   const server = await serve(pageFile);
   t.after(server.close);
   const browser = await launch();

@@ -1,6 +1,7 @@
 'use strict';
 // The whole show with music, opened from disk as a user double-clicks it: every picture the
-// user waits at equals the headless recording of the same keys pixel for pixel, the first
+// user waits at equals the headless recording of the same keys, the canvas pixel for pixel
+// and what the browser composites from it within the filter's rounding, the first
 // five seconds that reach the audio destination equal the headless WAV sample for sample,
 // and the page makes no request and no error on the way.
 const test = require('node:test');
@@ -10,7 +11,7 @@ const { pathToFileURL } = require('node:url');
 const { pageFile, outputDir, capture, framePath } = require('./lib/reference');
 const { launch, openShow, awaitState, pressAndAwait, pageState } = require('./lib/browser');
 const { readPng } = require('./lib/png');
-const { comparePage, describeDifference } = require('./lib/compare');
+const { comparePage, compareScreen, describeDifference } = require('./lib/compare');
 const { readWav, writeWav, firstSound, compareFrames, bestStart } = require('./lib/audio');
 
 const KEYS = 'y,5,space*5,esc';
@@ -34,7 +35,11 @@ const STEPS = [
 
 test('the show with music, opened from disk', { timeout: 240000 }, async (t) => {
   const dir = outputDir('show-from-disk');
-  const recording = capture('show-with-music', KEYS, { frames: true, wav: true });
+  // The canvas's frames (at the pre-scale for 960x720) with the music, then the frames at
+  // 960x720 as composited: one recording after the other, each runs workers of its own.
+  const recording = capture('show-with-music', KEYS, { frames: true, wav: true, prescale: '960x720' });
+  const composited = recording.then(() => capture('show-composited', KEYS, { frames: true }));
+  composited.catch(() => {}); // a failed recording fails the steps that wait for it
   const browser = await launch();
   t.after(() => browser.close());
   const url = pathToFileURL(pageFile).href;
@@ -52,10 +57,13 @@ test('the show with music, opened from disk', { timeout: 240000 }, async (t) => 
         ? { frame: reference.trace.lastFrame, cursor: reference.trace.lastCursor }
         : reference.trace.keys[step.frame.key];
       const name = step.name.replace(/ /g, '-');
-      const result = await comparePage(page, readPng(framePath(reference, frame)), { cursor, dir, name });
-      assert.deepEqual([result.canvas.width, result.canvas.height], [960, 720], 'canvas size at a 960x720 viewport');
-      assert.equal(result.differing, 0, `${step.name} (recorded frame ${frame}, page state ${JSON.stringify(state)}): ${describeDifference(result)}`);
+      const result = await comparePage(page, readPng(framePath(reference, frame)), { cursor, dir, name: `${name}-canvas` });
+      assert.equal(result.differing, 0, `${step.name}, the canvas (recorded frame ${frame}, page state ${JSON.stringify(state)}): ${describeDifference(result)}`);
       if (result.spared) st.diagnostic(`${step.name}: the text cursor shows the other blink phase (${result.spared} pixels)`);
+      const scaled = await composited;
+      assert.equal(scaled.exit, 0, `the capture tool ended with ${scaled.exit}: ${scaled.stderr}`);
+      const screen = await compareScreen(page, readPng(framePath(scaled, frame)), { cursor, dir, name: `${name}-screen` });
+      assert.equal(screen.differing, 0, `${step.name}, as composited (recorded frame ${frame}): ${describeDifference(screen)}`);
     });
 
     if (step.name === 'text page 1') {

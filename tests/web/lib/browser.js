@@ -160,10 +160,11 @@ function audioTapScript({ tapUrl, seconds }) {
 
 // One page of the show in a fresh browser context: every request (but for the page itself
 // and data: URLs) and every error it makes is kept in LOG. TAP_SECONDS > 0 records the first
-// seconds of what reaches the audio destination; MOBILE emulates a phone's touch screen.
-// INIT ({ script, arg }) runs in the page before anything else (before the tap).
-async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0, mobile = false, init = null } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, isMobile: mobile, hasTouch: mobile });
+// seconds of what reaches the audio destination; MOBILE emulates a phone's touch screen,
+// HAS_TOUCH gives any page a touch screen. INIT ({ script, arg }) runs in the page before
+// anything else (before the tap).
+async function openShow(browser, url, { viewport = { width: 960, height: 720 }, scale = 1, tapSeconds = 0, mobile = false, hasTouch = mobile, init = null } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, isMobile: mobile, hasTouch });
   if (init) await context.addInitScript(init.script, init.arg);
   const log = { requests: [], errors: [] };
   context.on('request', (request) => {
@@ -223,10 +224,11 @@ async function pressAndAwait(page, key, wanted = 'key', timeout = 60000) {
   return awaitState(page, wanted, { after: Number(before.refreshes), timeout });
 }
 
-// The canvas as the page shows it: { width, height, rgba }, read through a 2D copy so it
-// works whatever context the page draws with.
+// The canvas's backing store as the page put it: { width, height, rgba }, read through a 2D
+// copy so it works whatever context the page draws with; and where the canvas lies on the
+// page, in CSS pixels (cssLeft, cssTop, cssWidth, cssHeight).
 async function readCanvas(page) {
-  const { width, height, data, cssWidth, cssHeight } = await page.evaluate(() => {
+  const { width, height, data, cssLeft, cssTop, cssWidth, cssHeight } = await page.evaluate(() => {
     const screen = document.getElementById('screen');
     const copy = document.createElement('canvas');
     copy.width = screen.width;
@@ -237,9 +239,12 @@ async function readCanvas(page) {
     let s = '';
     for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     const box = screen.getBoundingClientRect();
-    return { width: copy.width, height: copy.height, data: btoa(s), cssWidth: box.width, cssHeight: box.height };
+    return {
+      width: copy.width, height: copy.height, data: btoa(s),
+      cssLeft: box.left, cssTop: box.top, cssWidth: box.width, cssHeight: box.height,
+    };
   });
-  return { width, height, cssWidth, cssHeight, rgba: Buffer.from(data, 'base64') };
+  return { width, height, cssLeft, cssTop, cssWidth, cssHeight, rgba: Buffer.from(data, 'base64') };
 }
 
 module.exports = {

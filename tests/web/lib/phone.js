@@ -1,20 +1,9 @@
 'use strict';
-// What the phone tests need beside the picture: where the page puts the 4:3 picture on its
-// canvas, the text of the invitation's pages from their source, and the lines that the
-// page's live region gives assistive technology.
+// What the phone tests need beside the picture: the text of the invitation's pages from
+// their source, and the lines that the page's live region gives assistive technology.
 const fs = require('node:fs');
 const path = require('node:path');
 const { repoRoot } = require('./reference');
-
-// The 4:3 rectangle of a WIDTH x HEIGHT canvas the picture fills (the hosts' own rule, in
-// whole device pixels, centred).
-function fitFourThree(width, height) {
-  let w = width;
-  let h = height;
-  if (width * 3 > height * 4) w = Math.floor((height * 4) / 3);
-  else h = Math.floor((width * 3) / 4);
-  return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: w, height: h };
-}
 
 // The six pages of data/pages.txt, each its lines with text, without trailing blanks.
 function sourcePages() {
@@ -43,4 +32,4 @@ async function readerLines(page) {
     });
 }
 
-module.exports = { fitFourThree, sourcePages, readerLines };
+module.exports = { sourcePages, readerLines };

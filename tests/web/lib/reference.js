@@ -29,15 +29,17 @@ process.on('exit', () => {
 });
 
 // Runs the capture tool for KEYS in the native build; resolves to { dir, trace, exit } with
-// the trace parsed, frames in DIR/frames (SIZE, "WxH", the tool's default if not given) and,
-// when WAV is set, DIR/music.wav.
-function capture(name, keys, { frames = true, wav = false, size = null } = {}) {
+// the trace parsed, frames in DIR/frames and, when WAV is set, DIR/music.wav. The frames are
+// SIZE ('WxH', default the tool's 960x720), or with PRESCALE ('WxH') the picture at the
+// whole pre-scale for a page of that many device pixels, as its canvas holds it.
+function capture(name, keys, { frames = true, wav = false, size = null, prescale = null } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `tovrainv-${name}-`));
   recordings.push(dir);
   const args = ['--keys', keys, '--trace', path.join(dir, 'trace.txt')];
   if (frames) args.push('--frames', path.join(dir, 'frames'));
+  if (frames && size) args.push('--size', size);
+  if (frames && prescale) args.push('--prescale', prescale);
   if (wav) args.push('--wav', path.join(dir, 'music.wav'));
-  if (size) args.push('--size', size);
   return new Promise((resolve, reject) => {
     execFile(
       './tovrainv-capture',
