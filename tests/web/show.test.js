@@ -12,12 +12,10 @@ const { pageFile, outputDir, capture, framePath } = require('./lib/reference');
 const { launch, openShow, awaitState, pressAndAwait, pageState } = require('./lib/browser');
 const { readPng } = require('./lib/png');
 const { comparePage, compareScreen, describeDifference } = require('./lib/compare');
-const { readWav, writeWav, firstSound, compareFrames, bestStart } = require('./lib/audio');
+const { compareMusic } = require('./lib/music');
 
 const KEYS = 'y,5,space*5,esc';
 const MUSIC_SECONDS = 5;
-const ALIGN_WINDOW = 2048; // frames either side of the first sound
-const ALIGN_PROBE = 4096; // frames compared to find the start
 
 // What the user does, key by key: the page state that follows and the picture it shows
 // (the recorded frame on screen when the program read key K, or the last one).
@@ -68,46 +66,14 @@ test('the show with music, opened from disk', { timeout: 240000 }, async (t) => 
 
     if (step.name === 'text page 1') {
       await t.test(`the first ${MUSIC_SECONDS} s of music equal the recording`, async () => {
-        const wav = readWav(path.join(reference.dir, 'music.wav'));
-        assert.deepEqual([wav.rate, wav.channels], [22000, 2], 'the recording is stereo at 22000 Hz');
-        const rate = await page.evaluate(() => window.__tovraTap.rate);
-        assert.equal(rate, 22000, 'the audio destination runs at the chosen rate');
-        const count = MUSIC_SECONDS * wav.rate;
-        const wavFirst = firstSound(wav.samples, wav.channels);
-        assert.ok(wavFirst >= 0, 'the recording is not silent');
-        assert.ok(wav.samples.length / wav.channels >= wavFirst + count, 'the recording is long enough');
-        const heard = await page.waitForFunction(
-          (n) => {
-            const tap = window.__tovraTap;
-            const first = tap.firstSound();
-            return first >= 0 && tap.frames >= first + n ? { first } : false;
-          },
-          count + ALIGN_WINDOW,
-          { timeout: 20000, polling: 250 },
-        ).catch(async () => {
-          const tap = await page.evaluate(() => ({ ...window.__tovraTap, left: undefined, right: undefined, first: window.__tovraTap.firstSound() }));
-          throw new Error(`not ${MUSIC_SECONDS} s of sound reached the destination: ${JSON.stringify(tap)}`);
-        });
-        const recFirst = (await heard.jsonValue()).first;
-        const from = Math.max(0, recFirst - ALIGN_WINDOW);
-        const encoded = await page.evaluate(([f, n]) => window.__tovraTap.export(f, n), [from, count + 2 * ALIGN_WINDOW]);
-        const bytes = Buffer.from(encoded, 'base64');
-        const played = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
-        const start = bestStart(played, recFirst - from, wav, wavFirst, ALIGN_WINDOW, ALIGN_PROBE);
-        const result = compareFrames(played, start, wav, wavFirst, count);
-        t.diagnostic(`music: ${result.matched} of ${count} frames (${2 * count} samples) equal; ` +
-          `sound reached the destination at its frame ${recFirst}, lined up at ${from + start}`);
-        if (result.matched !== count) {
-          const file = path.join(dir, 'music-page.wav');
-          writeWav(file, played.subarray(2 * start, 2 * (start + count)), wav.rate, 2);
-          const show = (f) => {
-            const p = 2 * (start + f);
-            const r = 2 * (wavFirst + f);
-            return `frame ${f}: page ${played[p]} ${played[p + 1]}, recording ${wav.samples[r] / 32768} ${wav.samples[r + 1] / 32768}`;
-          };
-          assert.fail(`${count - result.matched} of ${count} frames differ; ${result.mismatches.map(show).join('; ')}` +
-            ` (the page's music is in ${file})`);
-        }
+        const music = await compareMusic(page, path.join(reference.dir, 'music.wav'), { seconds: MUSIC_SECONDS, dir });
+        assert.deepEqual([music.wavRate, music.wavChannels], [22000, 2], 'the recording is stereo at 22000 Hz');
+        assert.equal(music.rate, 22000, 'the audio destination runs at the chosen rate');
+        t.diagnostic(`music: ${music.matched} of ${music.count} frames (${2 * music.count} samples) equal; ` +
+          `sound reached the destination at its frame ${music.first}, lined up at ${music.start}`);
+        assert.equal(music.matched, music.count,
+          `${music.count - music.matched} of ${music.count} frames differ; ${music.mismatches.join('; ')}` +
+          (music.file ? ` (the page's music is in ${music.file})` : ''));
       });
     }
   }
