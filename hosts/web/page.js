@@ -367,6 +367,8 @@ var TovraPage = (function () {
   const CloseMarginSeconds = 0.1; // after the last sound left the mixer, before the close
   const CloseTimeoutMilliseconds = 3000; // a stop the mixer never reports closes anyway
   let audio = null; // the music's context while the program plays it
+  let programEnded = false;
+  let closesAtEnd = []; // contexts whose music has ended, closed once the program has
   let primed = null; // a context made in a gesture, for the open that follows
   let workletUrl = null;
   let mixBytes = null; // the mixer's WebAssembly, unpacked with the program
@@ -463,6 +465,17 @@ var TovraPage = (function () {
     a.context.close().catch(() => {}).then(() => setAudioState(state));
   }
 
+  // A context whose music the program stopped closes once the program has ended too: Firefox
+  // was seen to freeze the page for good when the context closed while the program, between
+  // its stop and its end, waited for an animation frame.
+  function closeAfterStop(a) {
+    if (programEnded) {
+      closeAudio(a, 'closed');
+    } else if (!closesAtEnd.includes(a)) {
+      closesAtEnd.push(a);
+    }
+  }
+
   function mixerSays(a, m) {
     if (m.kind === 'ready') {
       if (a.context.state === 'running') {
@@ -475,7 +488,7 @@ var TovraPage = (function () {
       // The mixer's last frame still has the device's latency to go before it is heard.
       const latency = (a.context.outputLatency || 0) + (a.context.baseLatency || 0);
       clearTimeout(a.closeTimer);
-      a.closeTimer = setTimeout(() => closeAudio(a, 'closed'), 1000 * (latency + CloseMarginSeconds));
+      a.closeTimer = setTimeout(() => closeAfterStop(a), 1000 * (latency + CloseMarginSeconds));
     } else if (m.kind === 'status') {
       // How far ahead of the mix the show's changes land, for whoever watches the page.
       root.dataset.audioLead = (1000 * m.behind / a.context.sampleRate).toFixed(1);
@@ -567,7 +580,7 @@ var TovraPage = (function () {
     audio = null;
     clearInterval(a.timer);
     if (a.context.state !== 'running') {
-      closeAudio(a, 'closed');
+      closeAfterStop(a);
       return;
     }
     const stop = { kind: 'stop', s: frame };
@@ -576,7 +589,7 @@ var TovraPage = (function () {
     } else {
       a.pending.push(stop);
     }
-    a.closeTimer = setTimeout(() => closeAudio(a, 'closed'), CloseTimeoutMilliseconds);
+    a.closeTimer = setTimeout(() => closeAfterStop(a), CloseTimeoutMilliseconds);
   }
 
   // --- the program's waits -----------------------------------------------------------------
@@ -710,6 +723,12 @@ var TovraPage = (function () {
         // A context made for a rate answer whose music never started.
         primed.context.close().catch(() => {});
         primed = null;
+      }
+      programEnded = true;
+      const closes = closesAtEnd;
+      closesAtEnd = [];
+      for (const a of closes) {
+        closeAudio(a, 'closed');
       }
       root.dataset.exit = String(status);
       root.dataset.micros = String(Math.round(micros));
