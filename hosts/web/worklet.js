@@ -68,6 +68,7 @@ class TovraMusic extends AudioWorkletProcessor {
     this.last = null; // the newest stamp: { s, at: currentFrame when it came }
     this.events = []; // { frame, volumes } or { frame, stop: true }, in order
     this.lastEventFrame = 0;
+    this.lastEventShow = -Infinity; // the show frame of the change placed last
     this.catching = false;
     this.sinceStatus = 0;
     this.port.onmessage = (event) => this.receive(event.data);
@@ -114,9 +115,15 @@ class TovraMusic extends AudioWorkletProcessor {
     if (m.kind === 'clock') {
       return;
     }
-    // Changes keep their order and land no earlier than the one before.
-    const frame = Math.max(this.lastEventFrame, m.s + this.offset);
+    // Changes keep their order and land no earlier than the one before. Within a run of
+    // changes closer together than the lead (a fade's steps, the stop right after them) they
+    // also keep the show's spacing when the offset has just moved back: squeezed together, a
+    // fade's last steps would be skipped and its end cut off loud.
+    const gap = m.s - this.lastEventShow;
+    const spaced = gap < this.lead ? this.lastEventFrame + gap : this.lastEventFrame;
+    const frame = Math.max(spaced, m.s + this.offset);
     this.lastEventFrame = frame;
+    this.lastEventShow = m.s;
     if (m.kind === 'volumes') {
       this.events.push({ frame, volumes: m.volumes });
     } else if (m.kind === 'stop') {

@@ -142,7 +142,8 @@ test(`the page's clock ${SKEW_PPM} ppm fast or slow for ${SKEW_SECONDS} s: no ga
   for (const { run, lead, heard, errors } of results) {
     await t.test(`${run.name}`, () => {
       const fadeEnd = heard.last - heard.atEsc;
-      t.diagnostic(`${run.name}: lead ${lead.min} to ${lead.max} ms; last sound ${(fadeEnd / RATE).toFixed(3)} s after Esc` +
+      t.diagnostic(`${run.name}: lead ${lead.min} to ${lead.max} ms; last sound ${(fadeEnd / RATE).toFixed(3)} s after Esc, ` +
+        `its last 20 ms at ${heard.endDb.toFixed(1)} dBFS` +
         (plainFadeEnd !== null ? ` (${(plainFadeEnd / RATE).toFixed(3)} s with a true clock)` : ''));
       assertNoGap(heard, heard.first, heard.atEsc, `over ${SKEW_SECONDS} s`);
       assert.ok(lead.max <= LEAD_MAX_MS && lead.min >= 0, `the show's changes land ${lead.min} to ${lead.max} ms ahead`);
