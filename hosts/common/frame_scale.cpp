@@ -380,13 +380,12 @@ void Enlarge(const Picture& picture, const Prescale& p, int first, int last, uin
         uint8_t* row = out + static_cast<size_t>(y) * p.FactorY * stride;
         uint8_t* at = row;
         for (int x = 0; x < picture.Width; ++x, in += 3) {
+            // The pixel is put together once and stored whole (one 32-bit store a copy with
+            // four bytes a pixel): the browser host runs this on every changed row of every
+            // refresh.
+            const uint8_t pixel[4] = {in[0], in[1], in[2], 255};
             for (int k = 0; k < p.FactorX; ++k, at += N) {
-                at[0] = in[0];
-                at[1] = in[1];
-                at[2] = in[2];
-                if constexpr (N == 4) {
-                    at[3] = 255;
-                }
+                std::memcpy(at, pixel, N);
             }
         }
         for (int k = 1; k < p.FactorY; ++k) {
