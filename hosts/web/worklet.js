@@ -62,6 +62,7 @@ class TovraMusic extends AudioWorkletProcessor {
     this.startSlack = Math.round(o.rate * StartSlackSeconds);
     this.heard = 0; // frames mixed to be heard
     this.mix = null;
+    this.views = null; // planar() keeps them
     this.done = false; // stopped, or failed: only silence from now on
     this.pos = 0; // music frames mixed
     this.offset = this.lead; // music frame = show frame + offset
@@ -162,15 +163,32 @@ class TovraMusic extends AudioWorkletProcessor {
       const take = Math.min(frames - done, PieceFrames, Math.max(1, next));
       const mixed = this.mix._mix_render(take, left ? 1 : 0);
       if (left) {
-        const heap = this.mix.HEAPF32;
-        const base = mixed >> 2;
-        left.set(heap.subarray(base, base + take), at + done);
-        right.set(heap.subarray(base + PieceFrames, base + PieceFrames + take), at + done);
+        const piece = this.planar(mixed);
+        for (let i = 0, o = at + done; i < take; i++, o++) {
+          left[o] = piece.left[i];
+          right[o] = piece.right[i];
+        }
       }
       this.pos += take;
       done += take;
     }
     return done;
+  }
+
+  // The mixer's planar piece at MIXED (always the same place) as two views, left and right, made again
+  // only when its memory grows: the audio thread runs this some 200 times a second, and
+  // views made afresh each time are garbage the collector has to come for.
+  planar(mixed) {
+    const buffer = this.mix.HEAPF32.buffer;
+    if (!this.views || this.views.buffer !== buffer || this.views.at !== mixed) {
+      this.views = {
+        buffer,
+        at: mixed,
+        left: new Float32Array(buffer, mixed, PieceFrames),
+        right: new Float32Array(buffer, mixed + 4 * PieceFrames, PieceFrames),
+      };
+    }
+    return this.views;
   }
 
   // Keeps the offset in its window; says whether the mix is to catch up unheard.

@@ -75,6 +75,19 @@ function assertNoGap(heard, from, to, what) {
   assert.deepEqual(gaps.map((g) => `${(g.frames / RATE * 1000).toFixed(1)} ms at ${(g.at / RATE).toFixed(2)} s`), [], `gaps ${what}`);
 }
 
+// The fade at Esc heard to its end: its last 20 ms hold the last of its 256 steps (3 to 0),
+// some 40 dB under the music. How loud the music itself is under them moves that by a few dB
+// with where Esc falls, so the level is taken against the music's before Esc, with room for
+// that: a fade whose last ten steps were cut off ends only 27 dB under it. The steps' exact
+// spacing, whatever the clocks do, is worklet.test.js's to hold.
+const FADE_END_UNDER_DB = 30;
+
+function assertFadeEnd(heard) {
+  const under = heard.beforeDb - heard.endDb;
+  assert.ok(under >= FADE_END_UNDER_DB,
+    `the fade's last 20 ms are at ${heard.endDb.toFixed(1)} dBFS, only ${under.toFixed(1)} dB under the music before Esc`);
+}
+
 let plainFadeEnd = null; // frames from Esc to the last sound, with the page's clock true
 
 test('the fade at Esc is heard to its end before the context closes', { timeout: 120000 }, async (t) => {
@@ -89,7 +102,7 @@ test('the fade at Esc is heard to its end before the context closes', { timeout:
     `its last 20 ms at ${heard.endDb.toFixed(1)} dBFS; the recording's last 20 ms at ${heard.tailDb.toFixed(1)} dBFS`);
   assert.ok(heard.beforeDb > -30, `the music plays before Esc (${heard.beforeDb.toFixed(1)} dBFS)`);
   assert.ok(heard.last > heard.atEsc, 'the fade is heard after Esc');
-  assert.ok(heard.endDb <= -60, `the fade's last 20 ms are at ${heard.endDb.toFixed(1)} dBFS`);
+  assertFadeEnd(heard);
   assert.ok(heard.tailDb <= -60, `the last 20 ms before the close are at ${heard.tailDb.toFixed(1)} dBFS`);
   assertNoGap(heard, heard.first, heard.last - ms(100), 'in the music');
   assert.deepEqual(log.errors, []);
@@ -143,11 +156,11 @@ test(`the page's clock ${SKEW_PPM} ppm fast or slow for ${SKEW_SECONDS} s: no ga
     await t.test(`${run.name}`, () => {
       const fadeEnd = heard.last - heard.atEsc;
       t.diagnostic(`${run.name}: lead ${lead.min} to ${lead.max} ms; last sound ${(fadeEnd / RATE).toFixed(3)} s after Esc, ` +
-        `its last 20 ms at ${heard.endDb.toFixed(1)} dBFS` +
+        `its last 20 ms at ${heard.endDb.toFixed(1)} dBFS (${heard.beforeDb.toFixed(1)} before Esc)` +
         (plainFadeEnd !== null ? ` (${(plainFadeEnd / RATE).toFixed(3)} s with a true clock)` : ''));
       assertNoGap(heard, heard.first, heard.atEsc, `over ${SKEW_SECONDS} s`);
       assert.ok(lead.max <= LEAD_MAX_MS && lead.min >= 0, `the show's changes land ${lead.min} to ${lead.max} ms ahead`);
-      assert.ok(heard.endDb <= -60, `the fade's last 20 ms are at ${heard.endDb.toFixed(1)} dBFS`);
+      assertFadeEnd(heard);
       if (plainFadeEnd !== null) {
         // The press's frame is known to the tap's block of 1024 frames (46 ms) and the key's
         // way into the page; a lead at the top of its window adds 20 ms. A page whose music

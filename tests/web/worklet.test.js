@@ -175,6 +175,31 @@ test('a page clock running fast or slow moves the lead back into its window, wit
   }
 });
 
+test("a fade's steps keep the show's spacing when the offset moves back, the stop after the last", async () => {
+  const w = await makeWorklet();
+  w.send({ kind: 'clock', s: 0 });
+  w.run(4);
+  // Steps 6 ms apart, as the program fades; the page's clock runs ahead twice during the fade
+  // (as a fast clock does, a little at a time), the second time past the lead's window, so
+  // the offset moves back between two steps.
+  const STEP = Math.round(RATE * 0.006);
+  const sent = [];
+  let show = 1000;
+  for (let v = 255; v >= 0; v--) {
+    show += STEP + (v === 120 ? 400 : v === 100 ? 100 : 0);
+    sent.push(show);
+    w.send({ kind: 'volumes', s: show, volumes: [v, v, v, v] });
+    while (w.scope.currentFrame + QUANTUM <= show) w.run(1);
+  }
+  w.send({ kind: 'stop', s: show });
+  w.run(40);
+  assert.deepEqual(w.mixer.volumes.map((c) => c.v[0]), [...Array(256).keys()].reverse(), 'every step, in order');
+  const heardGaps = w.mixer.volumes.slice(1).map((c, i) => c.at - w.mixer.volumes[i].at);
+  const shownGaps = sent.slice(1).map((s, i) => s - sent[i]);
+  assert.deepEqual(heardGaps, shownGaps, 'each step as long as the show made it');
+  assert.equal(w.mixer.closedAt, w.mixer.volumes[255].at, 'the stop right after the last step');
+});
+
 test('a mixer that does not start says so and leaves silence', async () => {
   const w = await makeWorklet({ opens: false });
   w.send({ kind: 'clock', s: 0 });
