@@ -362,7 +362,16 @@ var TovraPage = (function () {
   // does to the music. WebKit lets a page sound only from inside a user's gesture, so the
   // context is made (or resumed) synchronously in the handler of the key or tap that answers
   // the rate menu, and the program's audio open takes it from there.
-  const PumpMilliseconds = 40;
+  // While the program waits (for a key, or a long delay) the mixer still hears the show's
+  // clock now and then. While the context runs, the mixer counts the show on by its own
+  // frames between two stamps, so a stamp only mends the drift between the page's clock and
+  // the device's: at 1500 ppm apart that is under 0.4 ms a quarter second, well inside the
+  // lead's window, and waking the page more often would cost a phone its battery for
+  // nothing. While the context is held or suspended its frames stand still, and the stamp
+  // it has when it runs again tells it where the show is: so then the stamps come often,
+  // and one more the moment it runs.
+  const PumpMilliseconds = 250;
+  const StillPumpMilliseconds = 40;
   const HeldCheckMilliseconds = 1000;
   const CloseMarginSeconds = 0.1; // after the last sound left the mixer, before the close
   const CloseTimeoutMilliseconds = 3000; // a stop the mixer never reports closes anyway
@@ -371,7 +380,18 @@ var TovraPage = (function () {
   let closesAtEnd = []; // contexts whose music has ended, closed once the program has
   let primed = null; // a context made in a gesture, for the open that follows
   let workletUrl = null;
-  let mixBytes = null; // the mixer's WebAssembly, unpacked with the program
+  let mixBytes = null; // the mixer's WebAssembly, once mixerBytes() has begun unpacking it
+
+  // The mixer is unpacked once the program first waits for a key, with the dialogue on
+  // screen: the opening does not wait for it, and it is there long before the rate answer
+  // needs it. Whatever asks for it first begins it.
+  function mixerBytes() {
+    if (!mixBytes) {
+      mixBytes = unpack(TovraFiles.mix);
+      mixBytes.catch(() => {}); // the audio open reports it
+    }
+    return mixBytes;
+  }
 
   function setAudioState(state) {
     root.dataset.audio = state;
@@ -452,7 +472,7 @@ var TovraPage = (function () {
       return;
     }
     a.closed = true;
-    clearInterval(a.timer);
+    clearTimeout(a.timer);
     clearTimeout(a.heldTimer);
     clearTimeout(a.closeTimer);
     if (audio === a) {
@@ -516,12 +536,13 @@ var TovraPage = (function () {
     setAudioState(context.state === 'running' ? 'starting' : 'held');
     context.addEventListener('statechange', () => {
       if (!a.closed && context.state === 'running') {
+        pump(a);
         setAudioState('running');
       } else if (!a.closed && context.state === 'suspended') {
         setAudioState('suspended');
       }
     });
-    Promise.all([a.loading, mixBytes]).then(([, wasm]) => {
+    Promise.all([a.loading, mixerBytes()]).then(([, wasm]) => {
       if (a.closed) {
         return;
       }
@@ -549,8 +570,18 @@ var TovraPage = (function () {
       context.resume().catch(() => {});
       watchHeld(a);
     }
-    a.timer = setInterval(() => Module._web_audio_pump(), PumpMilliseconds);
+    pump(a);
     return true;
+  }
+
+  // Tells the mixer the show's clock now, and again after the pause for the context's state.
+  function pump(a) {
+    clearTimeout(a.timer);
+    if (a.closed || audio !== a) {
+      return;
+    }
+    Module._web_audio_pump();
+    a.timer = setTimeout(() => pump(a), a.context.state === 'running' ? PumpMilliseconds : StillPumpMilliseconds);
   }
 
   // Called by the program's side with a message for the mixer; before the worklet is there,
@@ -578,7 +609,7 @@ var TovraPage = (function () {
       return;
     }
     audio = null;
-    clearInterval(a.timer);
+    clearTimeout(a.timer);
     if (a.context.state !== 'running') {
       closeAfterStop(a);
       return;
@@ -682,8 +713,6 @@ var TovraPage = (function () {
       showFailure('this browser is too old for the invitation (no DecompressionStream)');
       return {};
     }
-    mixBytes = unpack(TovraFiles.mix);
-    mixBytes.catch(() => {}); // the audio open reports it
     Promise.all([unpack(TovraFiles.exe), unpack(TovraFiles.mod)])
       .then(([exeBytes, modBytes]) => {
         exe = exeBytes;
@@ -717,6 +746,9 @@ var TovraPage = (function () {
     },
     setState(state) {
       root.dataset.state = state;
+      if (state === 'key') {
+        mixerBytes();
+      }
     },
     end(status, micros, state) {
       if (primed) {

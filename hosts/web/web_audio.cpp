@@ -30,9 +30,11 @@ EM_JS(void, web_audio_close, (double frame), { TovraPage.audioClose(frame); });
 
 namespace {
 
-// The mixer hears the show's clock at least this often while the program runs (more often
-// only costs messages; the pump timer keeps it going while the program waits).
-constexpr uint64_t ClockEveryMicros = 20000;
+// The mixer hears the show's clock at least this often while the program runs, and the
+// page's pump timer keeps it going while the program waits. The mixer counts on by its own
+// frames in between, so a stamp only mends the two clocks' drift: more often costs messages
+// and buys nothing.
+constexpr uint64_t ClockEveryMicros = 250000;
 
 bool Open = false;
 uint32_t Rate = 0;
@@ -48,13 +50,8 @@ double ShowFrame() {
 } // namespace
 
 void WebAudioPump() {
-    if (!Open) {
-        return;
-    }
-    const uint64_t now = HostMicros();
-    if (now - ClockedAt >= ClockEveryMicros) {
-        ClockedAt = now;
-        web_audio_clock(ShowFrame());
+    if (Open && HostMicros() - ClockedAt >= ClockEveryMicros) {
+        web_audio_pump();
     }
 }
 
@@ -111,7 +108,10 @@ void HostAudioUnlock() {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_audio_pump() {
-    WebAudioPump();
+    if (Open) {
+        ClockedAt = HostMicros();
+        web_audio_clock(ShowFrame());
+    }
 }
 
 } // extern "C"

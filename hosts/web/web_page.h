@@ -35,6 +35,7 @@ void web_push_key(int word);
 // Called by the page when its area has a new device-pixel size, or its canvas was cleared:
 // puts the last picture to the canvas again, at the pre-scale and place for that size.
 void web_resize(int width, int height);
-// Called by the page's timer while the program waits: tells the mixer the show's clock.
+// Called by the page's timer while the program waits, and when the music's context starts
+// running: tells the mixer the show's clock now.
 void web_audio_pump();
 }
