@@ -2,9 +2,16 @@
 'use strict';
 // Figures of the web build (not a test): the file's size, the time from opening it to the
 // dialogue on screen, the CPU of the page's renderer process while a page waits for a key
-// and over the show with music, and the show's virtual time against the headless run.
+// and over the show with music, and the show's virtual time against the headless run; at
+// each viewport given (by default 960x720 and 1920x1080, in one run).
 //
-//   node tests/web/measure.js [--native DIR] [--web DIR] [--viewport WxH] [--idle SECONDS]
+//   node tests/web/measure.js [--native DIR] [--web DIR] [--viewport WxH[,WxH...]] [--idle SECONDS]
+//
+// Beside the page's figures stand the browser's own: a bare canvas of the page's size,
+// stretched as the page's is and put whole at every animation frame, and a bare audio
+// worklet at the show's mixing rate that plays silence. They are what the browser costs
+// for a picture that changes at every refresh and for a sound that plays, whatever the page
+// does, and so the floor under the page's figures on this machine.
 //
 // CPU is DevTools' Performance.getMetrics ProcessTime (CPU seconds of the renderer process
 // that hosts the page, all of its threads: the program, its audio worklet, raster) over
@@ -14,7 +21,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
 function options() {
-  const o = { viewport: '960x720', idle: 10 };
+  const o = { viewport: '960x720,1920x1080', idle: 10 };
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; i++) {
     const [name, inline] = argv[i].split('=', 2);
@@ -24,16 +31,16 @@ function options() {
     else if (name === '--viewport') o.viewport = value();
     else if (name === '--idle') o.idle = Number(value());
     else {
-      console.error('usage: measure.js [--native DIR] [--web DIR] [--viewport WxH] [--idle SECONDS]');
+      console.error('usage: measure.js [--native DIR] [--web DIR] [--viewport WxH[,WxH...]] [--idle SECONDS]');
       process.exit(64);
     }
   }
-  const m = /^(\d+)x(\d+)$/.exec(o.viewport);
-  if (!m || !(o.idle > 0)) {
+  const sizes = o.viewport.split(',').map((v) => /^(\d+)x(\d+)$/.exec(v));
+  if (sizes.some((m) => !m) || !(o.idle > 0)) {
     console.error(`measure.js: bad --viewport ${o.viewport} or --idle ${o.idle}`);
     process.exit(64);
   }
-  o.viewport = { width: Number(m[1]), height: Number(m[2]) };
+  o.viewports = sizes.map((m) => ({ width: Number(m[1]), height: Number(m[2]) }));
   return o;
 }
 
@@ -50,13 +57,201 @@ function stateClock() {
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state', 'data-refreshes'] });
 }
 
+// The browser's own costs, in a page of their own: a canvas WIDTH x HEIGHT shown at CSS
+// size CSS_W x CSS_H and put whole at every animation frame, or an audio worklet at RATE Hz
+// that plays silence.
+function barePage(kind, { width, height, cssWidth, cssHeight, rate }) {
+  const canvas = `<canvas width="${width}" height="${height}" style="position:absolute;left:0;top:0;width:${cssWidth}px;height:${cssHeight}px"></canvas>
+<script>
+const context = document.querySelector('canvas').getContext('2d', { alpha: false });
+const picture = new ImageData(${width}, ${height});
+let n = 0;
+function frame() { picture.data.fill(++n & 255); context.putImageData(picture, 0, 0); requestAnimationFrame(frame); }
+requestAnimationFrame(frame);
+</script>`;
+  const silence = `<script>
+const source = 'class Silence extends AudioWorkletProcessor { process(inputs, outputs) { outputs[0][0].fill(0); return true; } }' +
+  ' registerProcessor("silence", Silence);';
+window.start = async () => {
+  const context = new AudioContext({ sampleRate: ${rate} });
+  await context.audioWorklet.addModule('data:text/javascript;base64,' + btoa(source));
+  new AudioWorkletNode(context, 'silence', { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] }).connect(context.destination);
+  await context.resume();
+  return context.state;
+};
+</script>`;
+  return `<!doctype html><html><body style="margin:0;background:#000">${kind === 'canvas' ? canvas : silence}</body></html>`;
+}
+
+// Renderer and GPU process CPU of a bare page (barePage's KIND and SIZES) over SECONDS.
+async function bareCost(browser, viewport, kind, sizes, seconds) {
+  const os = require('node:os');
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tovrainv-measure-')), 'bare.html');
+  fs.writeFileSync(file, barePage(kind, sizes));
+  const context = await browser.newContext({ viewport });
+  try {
+    const page = await context.newPage();
+    const meter = await cpuMeter(browser, context, page);
+    await page.goto(pathToFileURL(file).href);
+    if (kind === 'audio') {
+      // A bare page has had no gesture; the browser is launched to let it sound anyway.
+      const state = await page.evaluate(() => window.start());
+      if (state !== 'running') throw new Error(`the bare audio context is ${state}`);
+    }
+    await page.waitForTimeout(1000);
+    const a = await meter();
+    await page.waitForTimeout(seconds * 1000);
+    return difference(a, await meter());
+  } finally {
+    await context.close();
+    fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  }
+}
+
+// A sampler of the page's renderer process time (DevTools' Performance metrics) and of the
+// GPU and browser processes' (SystemInfo), with the time they were taken at.
+async function cpuMeter(browser, context, page) {
+  const devtools = await context.newCDPSession(page);
+  await devtools.send('Performance.enable');
+  const system = await browser.newBrowserCDPSession();
+  return async () => {
+    const { metrics } = await devtools.send('Performance.getMetrics');
+    const m = Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
+    const { processInfo } = await system.send('SystemInfo.getProcessInfo');
+    const cpuOf = (type) => processInfo.filter((p) => p.type === type).reduce((s, p) => s + p.cpuTime, 0);
+    return { time: m.Timestamp, renderer: m.ProcessTime, gpu: cpuOf('GPU'), browser: cpuOf('browser') };
+  };
+}
+
+function difference(a, b) {
+  return { time: b.time - a.time, renderer: b.renderer - a.renderer, gpu: b.gpu - a.gpu, browser: b.browser - a.browser };
+}
+
+// Shares of one core: { renderer, gpu, browser } in per cent of the span's time.
+function shares(d) {
+  const pct = (x) => (100 * x) / d.time;
+  return { renderer: pct(d.renderer), gpu: pct(d.gpu), browser: pct(d.browser), seconds: d.time };
+}
+
+function said(s) {
+  return `renderer ${s.renderer.toFixed(1)}% of one core over ${s.seconds.toFixed(1)} s ` +
+    `(GPU process ${s.gpu.toFixed(1)}%, browser process ${s.browser.toFixed(1)}%)`;
+}
+
 const KEYS = ['y', '5', 'Space', 'Space', 'Space', 'Space', 'Space', 'Escape'];
 const SCRIPT = 'y,5,space*5,esc';
+const RATE = 22000; // the mixing rate the "5" answers
+
+// Every figure at one VIEWPORT, the show's page in BROWSER and the bare pages in BARE;
+// returns the ones the summary gives.
+async function measureAt(browser, bare, viewport, o, recording) {
+  const { awaitState, pressAndAwait, pageState } = require('./lib/browser');
+  const { pageFile } = require('./lib/reference');
+  const result = {};
+  console.log(`\n--- viewport ${viewport.width}x${viewport.height} ---`);
+  const context = await browser.newContext({ viewport });
+  await context.addInitScript(stateClock);
+  const page = await context.newPage();
+  const sample = await cpuMeter(browser, context, page);
+
+  const opened = Date.now();
+  await page.goto(pathToFileURL(pageFile).href, { waitUntil: 'commit' });
+  await awaitState(page, 'key', { after: 0, timeout: 60000 });
+  const wall = Date.now() - opened;
+  const clock = await page.evaluate(() => window.__tovraClock);
+  const keyAt = clock.states.find((s) => s.state === 'key').at;
+  result.open = clock.firstRefresh;
+  console.log(`dialogue on screen: state "key" ${keyAt.toFixed(0)} ms, first refresh ` +
+    `${clock.firstRefresh.toFixed(0)} ms after navigation start (${wall} ms as seen from outside)`);
+
+  let s0 = await sample();
+  await page.waitForTimeout(o.idle * 1000);
+  let s1 = await sample();
+  console.log(`waiting at the dialogue (text mode), ${o.idle} s: ${said(shares(difference(s0, s1)))}`);
+
+  const showStart = await sample();
+  await pressAndAwait(page, KEYS[0]);
+  await pressAndAwait(page, KEYS[1]);
+  s0 = await sample();
+  await page.waitForTimeout(o.idle * 1000);
+  s1 = await sample();
+  const wait = difference(s0, s1);
+  result.pageOne = shares(wait);
+  console.log(`waiting on text page 1, ${o.idle} s: ${said(result.pageOne)}`);
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const r = c.getBoundingClientRect();
+    return { width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height };
+  });
+  for (const key of KEYS.slice(2, -1)) await pressAndAwait(page, key);
+  const end = await pressAndAwait(page, KEYS[KEYS.length - 1], 'end');
+  const showEnd = await sample();
+  // The show without the measured wait on page 1.
+  const whole = difference(showStart, showEnd);
+  const played = {
+    time: whole.time - wait.time,
+    renderer: whole.renderer - wait.renderer,
+    gpu: whole.gpu - wait.gpu,
+    browser: whole.browser - wait.browser,
+  };
+  result.show = shares(played);
+  console.log(`the show with music (${RATE} Hz), "y" to the closing line, without the wait on page 1: ${said(result.show)}`);
+
+  // Time the program spent waiting for keys: the page's "key" periods. The runs between
+  // them set beside the headless run's (key reads take no virtual time there).
+  const states = (await page.evaluate(() => window.__tovraClock)).states;
+  let waiting = 0;
+  const runs = [];
+  for (let i = 0; i < states.length; i++) {
+    if (states[i].state === 'key' && i + 1 < states.length) waiting += states[i + 1].at - states[i].at;
+    const started = states.slice(0, i).some((e) => e.state === 'key'); // not the start-up
+    if (started && states[i].state === 'run' && i + 1 < states.length) runs.push(states[i + 1].at - states[i].at);
+  }
+  const reference = await recording;
+  const headless = reference.trace.endTime;
+  const keyTimes = reference.trace.keys.map((k) => k.time).concat([headless]);
+  const micros = Number(end.micros);
+  const shown = micros - waiting * 1000;
+  console.log(`virtual time at the closing line: ${micros} us in the browser (state "${end.state}", exit ${end.exit}), ` +
+    `of which ${(waiting * 1000).toFixed(0)} us waiting for keys; without them ${shown.toFixed(0)} us ` +
+    `against ${headless} us headless (${(shown - headless).toFixed(0)} us, ` +
+    `${((100 * (shown - headless)) / headless).toFixed(2)}%)`);
+  console.log('  from each key to the next wait (browser page clock / headless virtual time):');
+  for (let i = 0; i + 1 < keyTimes.length; i++) {
+    const h = (keyTimes[i + 1] - keyTimes[i]) / 1000;
+    const b = runs[i];
+    const label = i + 1 < KEYS.length ? `${KEYS[i]} to the next key read` : `${KEYS[i]} to the end`;
+    console.log(`    ${label.padEnd(28)} ${b === undefined ? '?' : b.toFixed(0).padStart(6)} ms / ${h.toFixed(0).padStart(6)} ms`);
+  }
+  const state = await pageState(page);
+  if (state.state !== 'end') console.log(`note: the page ended in state ${JSON.stringify(state)}`);
+  await context.close();
+
+  // The same wait without music: what the page costs while nothing but the picture is on.
+  const quiet = await browser.newContext({ viewport });
+  const quietPage = await quiet.newPage();
+  const quietMeter = await cpuMeter(browser, quiet, quietPage);
+  await quietPage.goto(pathToFileURL(pageFile).href, { waitUntil: 'commit' });
+  await awaitState(quietPage, 'key', { after: 0, timeout: 60000 });
+  await pressAndAwait(quietPage, 'n');
+  const q0 = await quietMeter();
+  await quietPage.waitForTimeout(o.idle * 1000);
+  result.pageOneQuiet = shares(difference(q0, await quietMeter()));
+  console.log(`waiting on text page 1 without music ("n"), ${o.idle} s: ${said(result.pageOneQuiet)}`);
+  await quiet.close();
+
+  result.bareCanvas = shares(await bareCost(bare, viewport, 'canvas', canvas, o.idle));
+  console.log(`the browser's own: a bare ${canvas.width}x${canvas.height} canvas (the page's on text page 1) shown at ` +
+    `${canvas.cssWidth}x${canvas.cssHeight} and put whole at every animation frame: ${said(result.bareCanvas)}`);
+  result.bareAudio = shares(await bareCost(bare, viewport, 'audio', { rate: RATE }, o.idle));
+  console.log(`the browser's own: a bare audio worklet at ${RATE} Hz playing silence: ${said(result.bareAudio)}`);
+  return result;
+}
 
 async function main() {
   const o = options();
   const { pageFile, capture } = require('./lib/reference');
-  const { launch, awaitState, pressAndAwait, pageState } = require('./lib/browser');
+  const { launch } = require('./lib/browser');
 
   const size = fs.statSync(pageFile).size;
   console.log(`file: ${pageFile}`);
@@ -64,111 +259,23 @@ async function main() {
   const recording = capture('measure', SCRIPT, { frames: false });
 
   const browser = await launch();
+  // The bare pages in a browser of their own, which lets a page sound without a gesture; the
+  // show's page is answered by keys, as a person would.
+  const bare = await launch({ extraArgs: ['--autoplay-policy=no-user-gesture-required'] });
+  const results = [];
   try {
-    const context = await browser.newContext({ viewport: o.viewport });
-    await context.addInitScript(stateClock);
-    const page = await context.newPage();
-    const devtools = await context.newCDPSession(page);
-    await devtools.send('Performance.enable');
-    const system = await browser.newBrowserCDPSession();
-    const sample = async () => {
-      const { metrics } = await devtools.send('Performance.getMetrics');
-      const m = Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
-      const { processInfo } = await system.send('SystemInfo.getProcessInfo');
-      const cpuOf = (type) => processInfo.filter((p) => p.type === type).reduce((s, p) => s + p.cpuTime, 0);
-      return { time: m.Timestamp, renderer: m.ProcessTime, gpu: cpuOf('GPU'), browser: cpuOf('browser') };
-    };
-    const share = (a, b) => {
-      const t = b.time - a.time;
-      const pct = (x) => `${((100 * x) / t).toFixed(1)}%`;
-      return `renderer ${pct(b.renderer - a.renderer)} of one core over ${t.toFixed(1)} s ` +
-        `(GPU process ${pct(b.gpu - a.gpu)}, browser process ${pct(b.browser - a.browser)})`;
-    };
-
-    const opened = Date.now();
-    await page.goto(pathToFileURL(pageFile).href, { waitUntil: 'commit' });
-    await awaitState(page, 'key', { after: 0, timeout: 60000 });
-    const wall = Date.now() - opened;
-    const clock = await page.evaluate(() => window.__tovraClock);
-    const keyAt = clock.states.find((s) => s.state === 'key').at;
-    console.log(`dialogue on screen: state "key" ${keyAt.toFixed(0)} ms, first refresh ` +
-      `${clock.firstRefresh.toFixed(0)} ms after navigation start (${wall} ms as seen from outside)`);
-
-    let s0 = await sample();
-    await page.waitForTimeout(o.idle * 1000);
-    let s1 = await sample();
-    console.log(`waiting at the dialogue (text mode), ${o.idle} s: ${share(s0, s1)}`);
-
-    const showStart = await sample();
-    await pressAndAwait(page, KEYS[0]);
-    await pressAndAwait(page, KEYS[1]);
-    s0 = await sample();
-    await page.waitForTimeout(o.idle * 1000);
-    s1 = await sample();
-    console.log(`waiting on text page 1, ${o.idle} s: ${share(s0, s1)}`);
-    for (const key of KEYS.slice(2, -1)) await pressAndAwait(page, key);
-    const end = await pressAndAwait(page, KEYS[KEYS.length - 1], 'end');
-    const showEnd = await sample();
-    // The show without the measured wait on page 1.
-    const played = {
-      time: showEnd.time - showStart.time - (s1.time - s0.time),
-      renderer: showEnd.renderer - showStart.renderer - (s1.renderer - s0.renderer),
-      gpu: showEnd.gpu - showStart.gpu - (s1.gpu - s0.gpu),
-      browser: showEnd.browser - showStart.browser - (s1.browser - s0.browser),
-    };
-    const zero = { time: 0, renderer: 0, gpu: 0, browser: 0 };
-    console.log(`the show with music (22000 Hz), "y" to the closing line, without the wait on page 1: ${share(zero, played)}`);
-
-    // Time the program spent waiting for keys: the page's "key" periods. The runs between
-    // them set beside the headless run's (key reads take no virtual time there).
-    const states = (await page.evaluate(() => window.__tovraClock)).states;
-    let waiting = 0;
-    const runs = [];
-    for (let i = 0; i < states.length; i++) {
-      if (states[i].state === 'key' && i + 1 < states.length) waiting += states[i + 1].at - states[i].at;
-      const started = states.slice(0, i).some((e) => e.state === 'key'); // not the start-up
-      if (started && states[i].state === 'run' && i + 1 < states.length) runs.push(states[i + 1].at - states[i].at);
-    }
-    const reference = await recording;
-    const headless = reference.trace.endTime;
-    const keyTimes = reference.trace.keys.map((k) => k.time).concat([headless]);
-    const micros = Number(end.micros);
-    const shown = micros - waiting * 1000;
-    console.log(`virtual time at the closing line: ${micros} us in the browser (state "${end.state}", exit ${end.exit}), ` +
-      `of which ${(waiting * 1000).toFixed(0)} us waiting for keys; without them ${shown.toFixed(0)} us ` +
-      `against ${headless} us headless (${(shown - headless).toFixed(0)} us, ` +
-      `${((100 * (shown - headless)) / headless).toFixed(2)}%)`);
-    console.log('  from each key to the next wait (browser page clock / headless virtual time):');
-    for (let i = 0; i + 1 < keyTimes.length; i++) {
-      const h = (keyTimes[i + 1] - keyTimes[i]) / 1000;
-      const b = runs[i];
-      const label = i + 1 < KEYS.length ? `${KEYS[i]} to the next key read` : `${KEYS[i]} to the end`;
-      console.log(`    ${label.padEnd(28)} ${b === undefined ? '?' : b.toFixed(0).padStart(6)} ms / ${h.toFixed(0).padStart(6)} ms`);
-    }
-    const state = await pageState(page);
-    if (state.state !== 'end') console.log(`note: the page ended in state ${JSON.stringify(state)}`);
-    await context.close();
-
-    // The same wait without music: what the page costs while nothing but the picture is on.
-    const quiet = await browser.newContext({ viewport: o.viewport });
-    const quietPage = await quiet.newPage();
-    const quietTools = await quiet.newCDPSession(quietPage);
-    await quietTools.send('Performance.enable');
-    await quietPage.goto(pathToFileURL(pageFile).href, { waitUntil: 'commit' });
-    await awaitState(quietPage, 'key', { after: 0, timeout: 60000 });
-    await pressAndAwait(quietPage, 'n');
-    const processTime = async () => {
-      const { metrics } = await quietTools.send('Performance.getMetrics');
-      const m = Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
-      return { time: m.Timestamp, renderer: m.ProcessTime };
-    };
-    const q0 = await processTime();
-    await quietPage.waitForTimeout(o.idle * 1000);
-    const q1 = await processTime();
-    console.log(`waiting on text page 1 without music ("n"), ${o.idle} s: renderer ` +
-      `${((100 * (q1.renderer - q0.renderer)) / (q1.time - q0.time)).toFixed(1)}% of one core`);
+    for (const viewport of o.viewports) results.push({ viewport, ...(await measureAt(browser, bare, viewport, o, recording)) });
   } finally {
     await browser.close();
+    await bare.close();
+  }
+  const f = (x) => `${x.toFixed(1)}%`.padStart(7);
+  console.log('\nsummary (per cent of one core; the show with music without the wait on page 1):');
+  console.log('  viewport    open   show: renderer  +GPU   page 1: renderer  quiet   bare canvas: renderer  +GPU   bare audio');
+  for (const r of results) {
+    console.log(`  ${`${r.viewport.width}x${r.viewport.height}`.padEnd(10)} ${`${r.open.toFixed(0)} ms`.padStart(6)}` +
+      `        ${f(r.show.renderer)} ${f(r.show.renderer + r.show.gpu)}           ${f(r.pageOne.renderer)} ${f(r.pageOneQuiet.renderer)}` +
+      `                ${f(r.bareCanvas.renderer)} ${f(r.bareCanvas.renderer + r.bareCanvas.gpu)}      ${f(r.bareAudio.renderer)}`);
   }
 }
 
