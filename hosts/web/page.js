@@ -373,7 +373,11 @@ var TovraPage = (function () {
   const PumpMilliseconds = 250;
   const StillPumpMilliseconds = 40;
   const HeldCheckMilliseconds = 1000;
-  const CloseMarginSeconds = 0.1; // after the last sound left the mixer, before the close
+  // After the last sound left the mixer, before the close: what the output may still hold
+  // (Bluetooth holds a quarter second), with room. The output's latency is not asked for:
+  // Firefox answers outputLatency with a synchronous call to its audio process, and was seen
+  // to hang the page in it for good while its audio thread waited on the page.
+  const CloseMarginSeconds = 0.5;
   const CloseTimeoutMilliseconds = 3000; // a stop the mixer never reports closes anyway
   let audio = null; // the music's context while the program plays it
   let programEnded = false;
@@ -485,9 +489,8 @@ var TovraPage = (function () {
     a.context.close().catch(() => {}).then(() => setAudioState(state));
   }
 
-  // A context whose music the program stopped closes once the program has ended too: Firefox
-  // was seen to freeze the page for good when the context closed while the program, between
-  // its stop and its end, waited for an animation frame.
+  // A context whose music the program stopped closes once the program has ended too, so that
+  // the teardown of the sound never runs beside the program's last screens.
   function closeAfterStop(a) {
     if (programEnded) {
       closeAudio(a, 'closed');
@@ -505,8 +508,9 @@ var TovraPage = (function () {
       warnOnce(`the music's mixer does not run in the audio worklet (${m.message}); the show goes on without music`);
       closeAudio(a, 'failed');
     } else if (m.kind === 'ended') {
-      // The mixer's last frame still has the device's latency to go before it is heard.
-      const latency = (a.context.outputLatency || 0) + (a.context.baseLatency || 0);
+      // The mixer's last frame still has the context's latency and the output's to go
+      // before it is heard.
+      const latency = a.context.baseLatency || 0;
       clearTimeout(a.closeTimer);
       a.closeTimer = setTimeout(() => closeAfterStop(a), 1000 * (latency + CloseMarginSeconds));
     } else if (m.kind === 'status') {
