@@ -36,6 +36,7 @@ int PrescaleFactor(int source, int target);
 struct Prescale {
     int FactorX, FactorY; // at least 1
     int Width, Height;    // the enlarged picture: the picture's size times the factors
+    bool operator==(const Prescale&) const = default;
 };
 // Called by the browser host and the capture tool; all zero for an empty area or picture.
 Prescale PrescaleFor(int pictureWidth, int pictureHeight, int width, int height);

@@ -105,8 +105,9 @@ var TovraPage = (function () {
     }
     const dpr = window.devicePixelRatio || 1;
     const place = [x, y, w, h].map((v) => `${v / dpr}px`);
-    if (place.join() !== placement) {
-      placement = place.join();
+    const joined = place.join();
+    if (joined !== placement) {
+      placement = joined;
       const style = canvas.style;
       [style.left, style.top, style.width, style.height] = place;
     }

@@ -60,8 +60,7 @@ void Draw(int first, int last) {
     if (scale.Width <= 0) {
         return;
     }
-    if (scale.FactorX != CanvasScale.FactorX || scale.FactorY != CanvasScale.FactorY ||
-        scale.Width != CanvasScale.Width || scale.Height != CanvasScale.Height) {
+    if (scale != CanvasScale) {
         Rgba.resize(static_cast<size_t>(scale.Width) * scale.Height * 4);
         CanvasScale = scale;
         first = 0;

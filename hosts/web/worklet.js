@@ -175,9 +175,9 @@ class TovraMusic extends AudioWorkletProcessor {
     return done;
   }
 
-  // The mixer's planar piece at MIXED (always the same place) as two views, left and right, made again
-  // only when its memory grows: the audio thread runs this some 200 times a second, and
-  // views made afresh each time are garbage the collector has to come for.
+  // The mixer's planar piece at MIXED (always the same place) as two views, left and right,
+  // made again only when its memory grows: the audio thread runs this some 200 times a
+  // second, and views made afresh each time are garbage the collector has to come for.
   planar(mixed) {
     const buffer = this.mix.HEAPF32.buffer;
     if (!this.views || this.views.buffer !== buffer || this.views.at !== mixed) {

@@ -17,6 +17,7 @@
 // that hosts the page, all of its threads: the program, its audio worklet, raster) over
 // its Timestamp; the GPU and browser processes (SystemInfo.getProcessInfo) are shown beside.
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
@@ -85,7 +86,6 @@ window.start = async () => {
 
 // Renderer and GPU process CPU of a bare page (barePage's KIND and SIZES) over SECONDS.
 async function bareCost(browser, viewport, kind, sizes, seconds) {
-  const os = require('node:os');
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tovrainv-measure-')), 'bare.html');
   fs.writeFileSync(file, barePage(kind, sizes));
   const context = await browser.newContext({ viewport });

@@ -24,6 +24,14 @@ const VIEWPORTS = [
 
 const deviceSize = (v) => `${v.viewport.width * v.scale}x${v.viewport.height * v.scale}`;
 
+// The 4:3 rectangle of a viewport's device pixels, as 'WxH': the canvas's frames depend on
+// nothing else.
+function rectangle(v) {
+  const [w, h] = deviceSize(v).split('x').map(Number);
+  const fit = fitFourThree(w, h);
+  return `${fit.width}x${fit.height}`;
+}
+
 // The recordings one after another (each runs workers of its own): the canvas's frames once
 // for each 4:3 rectangle, the composited frames once for each device size.
 function recordings(keys, viewports) {
@@ -36,17 +44,10 @@ function recordings(keys, viewports) {
   const canvas = new Map();
   const screen = new Map();
   for (const v of viewports) {
-    const [w, h] = deviceSize(v).split('x').map(Number);
-    const fit = fitFourThree(w, h);
-    const rect = `${fit.width}x${fit.height}`;
-    if (!canvas.has(rect)) canvas.set(rect, queue({ prescale: deviceSize(v) }));
+    if (!canvas.has(rectangle(v))) canvas.set(rectangle(v), queue({ prescale: deviceSize(v) }));
     if (!screen.has(deviceSize(v))) screen.set(deviceSize(v), queue({ size: deviceSize(v) }));
   }
-  return (v) => {
-    const [w, h] = deviceSize(v).split('x').map(Number);
-    const fit = fitFourThree(w, h);
-    return { canvas: canvas.get(`${fit.width}x${fit.height}`), screen: screen.get(deviceSize(v)) };
-  };
+  return (v) => ({ canvas: canvas.get(rectangle(v)), screen: screen.get(deviceSize(v)) });
 }
 
 function frameAt(reference, key) {
