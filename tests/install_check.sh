@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # `make install` into a staging directory (DESTDIR) under a prefix of its own: every file in
 # its place, the launcher working from any directory and after the tree is moved, the
-# installed program stripped but whole, the desktop entry and the AppStream description
-# passing their validators, and the page installed exactly when the web build made it.
+# installed programs stripped but whole (the capture tool reading the installed program's
+# block), the desktop entry and the AppStream description passing their validators, the
+# manual pages readable, and each page installed exactly when the web build made it.
 #   tests/install_check.sh BUILD_DIR WEB_PAGE
 set -u
-build=$1
+build=$(cd "$1" && pwd)
 page=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,21 +24,49 @@ if ! DESTDIR="$work/stage" cmake --install "$build" --prefix "$prefix" >"$work/i
     exit 1
 fi
 root=$work/stage$prefix
-files=$root/share/tovrainv
+files=$root/lib/tovrainv
+pages=$root/share/tovrainv
 
-for f in bin/tovrainv share/tovrainv/tovrainv.exe share/tovrainv/tovra.mod \
+for f in bin/tovrainv bin/tovrainv-capture lib/tovrainv/tovrainv.exe lib/tovrainv/tovra.mod \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-    share/icons/hicolor/32x32/apps/$id.png share/icons/hicolor/64x64/apps/$id.png; do
+    share/icons/hicolor/32x32/apps/$id.png share/icons/hicolor/64x64/apps/$id.png \
+    share/man/man6/tovrainv.6.gz share/man/man1/tovrainv-capture.1.gz; do
     [ -f "$root/$f" ] || fail "$f is not installed"
 done
-[ -x "$root/bin/tovrainv" ] || fail "bin/tovrainv is not executable"
+for f in bin/tovrainv bin/tovrainv-capture; do
+    [ -x "$root/$f" ] || fail "$f is not executable"
+done
 cmp -s "$build/tovra.mod" "$files/tovra.mod" || fail "the installed tovra.mod is not the built one"
+grep -q "<release version=\"$("$build/tovrainv-capture" --version | cut -d' ' -f2)\"" \
+    "$root/share/metainfo/$id.metainfo.xml" || fail "the AppStream description names another version"
 
-# The page: installed as built, or left out with a word on how to add it.
-if [ -f "$page" ]; then
-    cmp -s "$page" "$files/tovrainv.html" || fail "the installed page is not $page"
+# The maker's command and its manual page come together, once the project builds it.
+if [ -x "$build/tovrainv-make" ]; then
+    [ -x "$root/bin/tovrainv-make" ] || fail "bin/tovrainv-make is not installed"
+    [ -f "$root/share/man/man1/tovrainv-make.1.gz" ] || fail "the manual page of tovrainv-make is not installed"
 else
-    [ ! -e "$files/tovrainv.html" ] || fail "a page is installed though none is built"
+    [ ! -e "$root/share/man/man1/tovrainv-make.1.gz" ] ||
+        fail "the manual page of tovrainv-make is installed without its command"
+fi
+
+# The manual pages: man reads them without a warning.
+for f in "$root"/share/man/man*/*.gz; do
+    if ! out=$(man --warnings -l "$f" 2>&1 >/dev/null) || [ -n "$out" ]; then
+        fail "man $f: $out"
+    fi
+done
+
+# The pages: each installed as built, or left out; without the invitation's page the install
+# says how to add it.
+for name in tovrainv.html tovrainv-maker.html; do
+    built=$(dirname "$page")/$name
+    if [ -f "$built" ]; then
+        cmp -s "$built" "$pages/$name" || fail "the installed $name is not $built"
+    else
+        [ ! -e "$pages/$name" ] || fail "a $name is installed though none is built"
+    fi
+done
+if [ ! -f "$page" ]; then
     grep -q "make web" "$work/install.log" || fail "the install does not say how to add the page"
 fi
 
@@ -48,13 +77,26 @@ for size in 32 64; do
     [ "$got" = "${size}x${size}" ] || fail "the ${size} px icon is $got"
 done
 
-# The program: stripped of debug info, with the resource block whole at its end.
-if readelf -S "$files/tovrainv.exe" | grep -q '\.debug_'; then
-    fail "the installed tovrainv.exe carries debug info"
-fi
+# The programs: stripped of debug info, the program with the resource block whole at its end.
+for f in "$files/tovrainv.exe" "$root/bin/tovrainv-capture"; do
+    if readelf -S "$f" | grep -q '\.debug_'; then
+        fail "the installed $f carries debug info"
+    fi
+done
 block=$build/data/block.bin
 if ! cmp -s <(tail -c "$(stat -c %s "$block")" "$files/tovrainv.exe") "$block"; then
     fail "the installed tovrainv.exe does not end with the resource block"
+fi
+
+# The installed capture tool, run where the installed program lies, reads its block where it
+# is: the show's trace is the build's own but for the seek positions into the file.
+show() { (cd "$1" && "$2" --keys n,space*5,esc --trace "$3" >/dev/null 2>&1); }
+if show "$build" "$build/tovrainv-capture" "$work/built.trace" &&
+    show "$files" "$root/bin/tovrainv-capture" "$work/installed.trace"; then
+    cmp -s <(grep -v ' file seek ' "$work/built.trace") <(grep -v ' file seek ' "$work/installed.trace") ||
+        fail "the installed tovrainv-capture's show differs from the build's"
+else
+    fail "the installed tovrainv-capture did not run the show"
 fi
 
 # Validators of the desktop's own tools (desktop-file-utils, appstream).
@@ -87,7 +129,7 @@ check_launcher "$root/bin/tovrainv"
 # The tree moved as a whole still works: the launcher finds the files from its own place.
 mv "$work/stage" "$work/moved"
 root=$work/moved$prefix
-files=$root/share/tovrainv
+files=$root/lib/tovrainv
 check_launcher "$root/bin/tovrainv"
 
 # What the launcher hands the program: its files' directory as the current one, the

@@ -23,7 +23,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 run_packages=(
     build-essential cmake pkg-config
     libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libssl-dev
-    kbd console-data
+    kbd console-data scdoc
 )
 web_packages=(emscripten nodejs dpkg-dev)
 bench_packages=(libbenchmark-dev libpixman-1-dev)
