@@ -1,4 +1,4 @@
-# The commands of the README: `make run`, `make web`, `make test`, `make install`. Each first
+# The commands of the README: `make run`, `make web`, `make test`, `make install`, `make deb`. Each first
 # installs what it needs, and only that (tools/install-deps.sh SET).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -15,7 +15,8 @@ PREFIX  ?= /usr/local
 DESTDIR ?=
 DEPS = bash tools/install-deps.sh
 
-.PHONY: all deps build run install test test-asan web test-web fuzz fuzz-build bench format clean
+.PHONY: all deps build run install deb test test-asan web test-web test-deb fuzz fuzz-build bench \
+	format clean
 
 all: build
 
@@ -40,12 +41,18 @@ run: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# The Debian package, $(BUILD)/tovrainv_VERSION_ARCH.deb: what `make install` lays out under /usr,
+# the page included (hence the web build), with dpkg-shlibdeps' dependencies.
+deb: web
+	bash deb/build.sh $(BUILD)
+
 test:
 	@$(DEPS) test
 	[ ! -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD)
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-web
+	$(MAKE) test-deb
 	$(MAKE) test-asan
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SHORT_SECONDS)
 
@@ -76,6 +83,13 @@ test-web:
 	@$(DEPS) test
 	$(MAKE) web
 	bash tests/web/run.sh $(BUILD) $(WEB_BUILD)
+
+# The package: its contents, lintian, a second build to the same bytes, and an install and
+# removal in a throw-away Debian root.
+test-deb:
+	@$(DEPS) test
+	$(MAKE) deb
+	bash tests/deb_check.sh $(BUILD)
 
 fuzz-build:
 	@$(DEPS) fuzz

@@ -37,6 +37,7 @@ test_packages=(
     chromium fonts-dejavu-core
     desktop-file-utils appstream
     firefox-esr webkit2gtk-driver pulseaudio
+    lintian mmdebstrap man-db
 )
 declare -A includes=(
     [run]="run"
