@@ -93,7 +93,8 @@ if [ "${TOVRA_DEB_ROOT:-}" != scratch ] && command -v mmdebstrap >/dev/null && [
         cat "$work/root.log"
         [ $status -eq 0 ] || fail "the package in a throw-away root: $(tail -5 "$work/mmdebstrap.log")"
     else
-        echo "deb: no throw-away root could be made here ($(tail -1 "$work/mmdebstrap.log"));" \
+        why=$(grep -m1 '^E: ' "$work/mmdebstrap.log" || tail -1 "$work/mmdebstrap.log")
+        echo "deb: no throw-away root could be made here ($why);" \
             "installing with dpkg --root into a scratch directory instead"
     fi
 else

@@ -25,20 +25,20 @@ fi
 echo "deb: apt-get installed the package into a fresh root"
 
 version=$(in_root dpkg-query -W -f='${Version}' tovrainv)
-for command in tovrainv tovrainv-capture; do
+commands=(tovrainv tovrainv-capture)
+grep -qx /usr/bin/tovrainv-make "$work/files" && commands+=(tovrainv-make)
+for command in "${commands[@]}"; do
     out=$(in_root "$command" --version 2>&1)
     [ "$out" = "$command $version" ] ||
         fail "$command --version: $out"
 done
-pages=(tovrainv tovrainv-capture)
-grep -qx /usr/bin/tovrainv-make "$work/files" && pages+=(tovrainv-make)
-for page in "${pages[@]}"; do
+for page in "${commands[@]}"; do
     out=$(in_root man -w "$page" 2>&1) || fail "man -w $page: $out"
 done
 # The installed capture tool runs the whole silent show where the installed program lies.
 out=$(in_root sh -c 'cd /usr/lib/tovrainv && tovrainv-capture --keys "n,space*5,esc"' 2>&1) ||
     fail "tovrainv-capture ran the show with status $?: $(echo "$out" | tail -2)"
-[ $failed -eq 0 ] && echo "deb: tovrainv, tovrainv-capture and man -w answer there"
+[ $failed -eq 0 ] && echo "deb: ${commands[*]} and man -w answer there"
 
 in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q tovrainv </dev/null \
     >"$work/apt-remove.log" 2>&1 || fail "apt-get remove failed: $(tail -5 "$work/apt-remove.log")"

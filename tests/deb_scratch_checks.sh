@@ -29,19 +29,19 @@ echo "deb: dpkg --root installed the package into a scratch directory"
 (cd "$root" && dpkg-deb --info "$work/tovrainv.deb" md5sums | md5sum --quiet -c -) >"$work/md5.log" 2>&1 ||
     fail "installed files differ from the package's md5sums: $(head -3 "$work/md5.log")"
 
-for command in tovrainv tovrainv-capture; do
+commands=(tovrainv tovrainv-capture)
+grep -qx /usr/bin/tovrainv-make "$work/files" && commands+=(tovrainv-make)
+for command in "${commands[@]}"; do
     out=$("$root/usr/bin/$command" --version 2>&1)
     [ "$out" = "$command $(dpkg-deb -f "$work/tovrainv.deb" Version)" ] || fail "$command --version: $out"
 done
-pages=(tovrainv tovrainv-capture)
-grep -qx /usr/bin/tovrainv-make "$work/files" && pages+=(tovrainv-make)
-for page in "${pages[@]}"; do
+for page in "${commands[@]}"; do
     out=$(MANPATH="$root/usr/share/man" man -w "$page" 2>&1) && [[ $out == "$root"/* ]] ||
         fail "man -w $page: $out"
 done
 out=$(cd "$root/usr/lib/tovrainv" && "$root/usr/bin/tovrainv-capture" --keys "n,space*5,esc" 2>&1) ||
     fail "tovrainv-capture ran the show with status $?: $(echo "$out" | tail -2)"
-[ $failed -eq 0 ] && echo "deb: tovrainv, tovrainv-capture and man -w answer there"
+[ $failed -eq 0 ] && echo "deb: ${commands[*]} and man -w answer there"
 
 dpkg_root --remove tovrainv >"$work/dpkg.log" 2>&1 || fail "dpkg --root --remove failed: $(cat "$work/dpkg.log")"
 left=0
