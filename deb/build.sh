@@ -23,7 +23,10 @@ if [ -z "$version" ]; then
 fi
 arch=$(dpkg --print-architecture)
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
+    if ! SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) || [ -z "$SOURCE_DATE_EPOCH" ]; then
+        echo "deb/build.sh: $root is not a git checkout: set SOURCE_DATE_EPOCH to the release's time" >&2
+        exit 1
+    fi
 fi
 export SOURCE_DATE_EPOCH
 export LC_ALL=C.UTF-8 TZ=UTC
