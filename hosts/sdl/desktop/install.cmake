@@ -12,8 +12,7 @@
 #   share/man/man{1,6}/               the manual pages (man/man.cmake)
 # The program is a native executable, so it lies under lib/ rather than share/; its music goes
 # with it. The installed programs carry no debug info: the image is stripped before the
-# resource block is appended behind it (stripping after would cut the block off), and the
-# capture tool, stripped, gets the offsets of that block patched in again.
+# resource block is appended behind it (stripping after would cut the block off).
 include(GNUInstallDirs)
 include(${CMAKE_SOURCE_DIR}/cmake/version.cmake)
 set(TOVRA_APP_ID org.brastel.tovrainv)
