@@ -34,7 +34,7 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null 2>&1 ||
 expected=$( (cd "$work/stage" && find . -type f -printf '/%P\n'
     printf '%s\n' /usr/share/doc/tovrainv/copyright /usr/share/doc/tovrainv/changelog.gz \
         /usr/share/lintian/overrides/tovrainv) | LC_ALL=C sort)
-dpkg-deb --contents "$deb" >"$work/contents" || fail "dpkg-deb --contents failed"
+TZ=UTC dpkg-deb --contents "$deb" >"$work/contents" || fail "dpkg-deb --contents failed"
 listed=$(awk '$1 !~ /^d/ { print substr($6, 2) }' "$work/contents" | LC_ALL=C sort)
 for f in $(comm -23 <(echo "$expected") <(echo "$listed")); do fail "the package lacks $f"; done
 for f in $(comm -13 <(echo "$expected") <(echo "$listed")); do fail "the package holds $f, which is not installed"; done
@@ -61,7 +61,11 @@ else
     fail "lintian fails the package"
 fi
 
-# A second build gives the same bytes.
+# Every time stamp is the last commit's; a second build gives the same bytes.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct)}
+stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M')
+stamps=$(awk '{ print $4 " " $5 }' "$work/contents" | sort -u)
+[ "$stamps" = "$stamp" ] || fail "the package's time stamps are $(echo $stamps), not the last commit's $stamp (make deb again?)"
 if bash "$source/deb/build.sh" "$build" "$work/again" >"$work/again.log" 2>&1; then
     cmp -s "$deb" "$work/again/$(basename "$deb")" || fail "a second build of the package gives other bytes"
 else
@@ -83,8 +87,11 @@ for f in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
 done
 rooted=0
 if [ "${TOVRA_DEB_ROOT:-}" != scratch ] && command -v mmdebstrap >/dev/null && [ -n "$suite" ]; then
+    # The package's dependencies come with the root, so that everything is fetched while the
+    # root is made: a mirror that fails then means no root, not a failed install.
+    needs=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*//; s/ //g' | grep . | paste -sd,)
     echo "deb: making a throw-away $suite root with mmdebstrap (a minute or two)"
-    mmdebstrap --quiet --variant=apt --include=man-db \
+    mmdebstrap --quiet --variant=apt --include="man-db,$needs" \
         --customize-hook="bash '$here/deb_root_checks.sh' \"\$1\" '$work'" \
         "$suite" /dev/null ${sources:+"$sources"} </dev/null >"$work/mmdebstrap.log" 2>&1
     status=$?
