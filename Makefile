@@ -1,5 +1,5 @@
-# The commands of the README: `make run`, `make web`, `make test`, `make install`, `make deb`. Each first
-# installs what it needs, and only that (tools/install-deps.sh SET).
+# The commands of the README: `make run`, `make web`, `make test`, `make install`, `make deb`.
+# Each first installs what it needs, and only that (tools/install-deps.sh SET).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 WEB_BUILD  ?= build-web

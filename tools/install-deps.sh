@@ -7,11 +7,12 @@
 #
 # SET is one of (default: test):
 #   run    the window's build: `make build`, `make run`, `make install`
-#   web    the page's build: `make web` (it builds the window's first, for its tools)
+#   web    the page's build: `make web` (it builds the window's first, for its tools), and
+#          `make deb`, which packs both (dpkg-dev)
 #   bench  the benchmarks: `make bench`
 #   fuzz   the fuzz targets' clang build: `make fuzz`
-#   test   everything: `make test`, `make test-web` (all of the above, the test tools and
-#          the browser tests' npm packages)
+#   test   everything: `make test`, `make test-web`, `make test-deb` (all of the above, the
+#          test tools and the browser tests' npm packages)
 # --dry-run prints the packages the set needs and those of them that would be installed,
 # and installs nothing.
 set -eu
