@@ -1,6 +1,6 @@
 # Turns one manual page's scdoc source into gzipped roff, at every build but written only when
 # its bytes change. The page's date is the time of the last commit that changed its source
-# (else of the last commit at all, for a source not committed yet); outside a git checkout
+# (else of the last commit in man/, for a source not committed yet); outside a git checkout
 # SOURCE_DATE_EPOCH, else the source's own time. Two builds of one checkout give the same bytes.
 #   cmake -DSOURCE=... -DOUTPUT=....gz -DVERSION=... -DSCDOC=... -DGZIP=... -P render.cmake
 get_filename_component(dir ${SOURCE} DIRECTORY)
