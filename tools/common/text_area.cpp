@@ -1,4 +1,4 @@
-#include "tools/planar_picture/text_area.h"
+#include "tools/common/text_area.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "scenes/scene_data.h"
 #include "scenes/scenes.h"
 #include "tools/common/gen_math.h"
-#include "tools/planar_picture/space.h"
+#include "tools/common/picture.h"
 
 namespace {
 
@@ -42,8 +42,26 @@ double TextClearance(const std::vector<PixelRect>& cells, double x, double y) {
     double nearest = 1e300; // squared, in display units
     for (const PixelRect& c : cells) {
         double dx = std::max({c.x0 - x, 0.0, x - c.x1});
-        double dy = std::max({c.y0 - y, 0.0, y - c.y1}) * RowAspect;
+        double dy = std::max({c.y0 - y, 0.0, y - c.y1}) * PlanarRowAspect;
         nearest = std::min(nearest, dx * dx + dy * dy);
     }
     return gen::SmoothStep(Margin, Margin + Reach, std::sqrt(nearest));
+}
+
+std::vector<double> ClearanceMap(const std::vector<PixelRect>& cells) {
+    gen::Image clearance =
+        gen::Render(PlanarPictureWidth, PlanarPictureHeight, 4, [&](double x, double y) {
+            double k = TextClearance(cells, x, y);
+            return gen::Rgb{k, k, k};
+        });
+    std::vector<double> map;
+    map.reserve(clearance.pixels.size());
+    for (const gen::Rgb& k : clearance.pixels) {
+        map.push_back(k.r);
+    }
+    return map;
+}
+
+double DiffusionStrength(double clearance) {
+    return gen::SmoothStep(0.0, 0.25, clearance);
 }
