@@ -120,6 +120,7 @@ bool DecodePicture(const std::vector<uint8_t>& bytes, const std::string& field,
     const auto* data = bytes.data();
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
+    DecodeBudget = DecodeBytesSlack; // reading the headers takes little
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
         Refuse(faults, field, name,
                std::string("is a ") + FormatName(header.Format) +
