@@ -138,9 +138,13 @@ bool DecodePicture(const std::vector<uint8_t>& bytes, const std::string& field,
                        ? static_cast<void*>(stbi_load_16_from_memory(data, length, &w, &h, &n, 0))
                        : static_cast<void*>(stbi_load_from_memory(data, length, &w, &h, &n, 0));
     if (!pixels) {
+        const std::string reason = stbi_failure_reason();
         Refuse(faults, field, name,
                std::string("is a ") + FormatName(header.Format) +
-                   " picture that cannot be decoded: " + stbi_failure_reason());
+                   " picture that cannot be decoded: " +
+                   (reason == "outofmem" ? "it would take more memory than its "
+                                           "size allows"
+                                         : reason));
         return false;
     }
     picture.Width = w;
