@@ -468,6 +468,19 @@ const FaultCase FaultCases[] = {
      "is a PNG picture that cannot be decoded"},
     {"PngUnpackingTooFar", PngUnpackingTooFar,
      "is a PNG picture that cannot be decoded: it would take more memory than its size allows"},
+    {"JpegHuffmanTableTooLong",
+     [] {
+         std::vector<uint8_t> j = SmallJpeg();
+         for (size_t i = 2; i + 21 < j.size(); ++i) {
+             if (j[i] == 0xFF && j[i + 1] == 0xC4) {
+                 j[i + 5 + 14] = 200; // codes of 15 and 16 bits: 400 in all
+                 j[i + 5 + 15] = 200;
+                 break;
+             }
+         }
+         return j;
+     },
+     "is a JPEG picture that cannot be read: a Huffman table holds more than 256 codes"},
     {"JpegCutInHeaders",
      [] {
          std::vector<uint8_t> j = SmallJpeg();

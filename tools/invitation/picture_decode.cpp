@@ -118,6 +118,11 @@ bool DecodePicture(const std::vector<uint8_t>& bytes, const std::string& field,
         Refuse(faults, field, name, TooLarge(header.Width, header.Height, mostPixels));
         return false;
     }
+    if (!header.TablesFit) {
+        Refuse(faults, field, name,
+               "is a JPEG picture that cannot be read: a Huffman table holds more than 256 codes");
+        return false;
+    }
     const auto* data = bytes.data();
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
