@@ -14,3 +14,7 @@ target_include_directories(invitation_content PUBLIC ${CMAKE_SOURCE_DIR})
 # Same pixels everywhere, as the generators'.
 target_compile_options(invitation_content PRIVATE -ffp-contract=off)
 target_link_libraries(invitation_content PUBLIC tool_content tovra_core)
+# The decoder's integer arithmetic wraps on hostile data (an IDCT of garbage coefficients
+# overflows int): made defined, so that such bytes too give the same pixels everywhere.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/picture_decode.cpp PROPERTIES
+    COMPILE_OPTIONS -fwrapv)
