@@ -453,6 +453,18 @@ const FaultCase FaultCases[] = {
          return j;
      },
      "holds no pixels"},
+    {"JpegHeightBehindItsData",
+     [] {
+         std::vector<uint8_t> j = SmallJpeg();
+         for (size_t i = 2; i + 9 < j.size(); ++i) {
+             if (j[i] == 0xFF && j[i + 1] == 0xC0) {
+                 j[i + 5] = j[i + 6] = 0; // the frame's height, left to a DNL segment
+                 break;
+             }
+         }
+         return j;
+     },
+     "is a JPEG picture that cannot be read: it gives its height only behind its data"},
     {"PngTooLarge", [] { return PngHeaderOnly(20000, 20000); },
      "is 20000x20000, larger than the 50331648 pixels a picture may have"},
     {"PngJustTooLarge", [] { return PngHeaderOnly(8193, 6144); },

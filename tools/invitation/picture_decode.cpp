@@ -110,6 +110,12 @@ bool DecodePicture(const std::vector<uint8_t>& bytes, const std::string& field,
         Refuse(faults, field, name, "is not a PNG or JPEG picture");
         return false;
     }
+    if (header.Format == PictureFormat::Jpeg && header.SizeKnown && header.Width != 0 &&
+        header.Height == 0) {
+        Refuse(faults, field, name,
+               "is a JPEG picture that cannot be read: it gives its height only behind its data");
+        return false;
+    }
     if (header.SizeKnown && (header.Width == 0 || header.Height == 0)) {
         Refuse(faults, field, name, "holds no pixels");
         return false;
