@@ -1,5 +1,6 @@
-// make_seeds BLOCK MODULE DIR: writes the seed corpora of the fuzz targets into DIR/show and
-// DIR/module, one file a seed, from the generated block and module.
+// make_seeds BLOCK MODULE DIR: writes the seed corpora of the fuzz targets into DIR/show,
+// DIR/module, DIR/module_check and DIR/picture, one file a seed, from the generated block and
+// module (the pictures are made here).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path dir = argv[3];
         return WriteAll(dir / "show", ShowSeeds(block)) &&
-                       WriteAll(dir / "module", ModuleSeeds(module))
+                       WriteAll(dir / "module", ModuleSeeds(module)) &&
+                       WriteAll(dir / "module_check", ModuleSeeds(module)) &&
+                       WriteAll(dir / "picture", PictureSeeds())
                    ? 0
                    : 1;
     } catch (const std::exception& e) {
