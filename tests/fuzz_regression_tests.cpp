@@ -16,6 +16,7 @@
 #include "tests/fuzz/fuzz_runs.h"
 #include "tests/fuzz/fuzz_seeds.h"
 #include "tests/fuzz/invitation_runs.h"
+#include "tests/fuzz/source_runs.h"
 
 namespace {
 
@@ -93,6 +94,14 @@ TEST(FuzzReplay, ModuleCheckGivesTheProgramsVerdict) {
     for (const FuzzSeed& input :
          Inputs("module_check", TOVRA_BUILD_DIR "/tovra.mod", ModuleSeeds)) {
         EXPECT_EQ(ModuleCheckMistake(input.Bytes.data(), input.Bytes.size()), "") << input.Name;
+    }
+}
+
+// The invitation source's reader: every source is read, laid out and numbered within its
+// promises, whatever its bytes.
+TEST(FuzzReplay, SourceIsReadWithinItsPromises) {
+    for (const FuzzSeed& input : WithRegressions("source", SourceSeeds())) {
+        EXPECT_EQ(SourceReadMistake(input.Bytes.data(), input.Bytes.size()), "") << input.Name;
     }
 }
 

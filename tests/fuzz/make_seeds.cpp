@@ -1,12 +1,13 @@
 // make_seeds BLOCK MODULE DIR: writes the seed corpora of the fuzz targets into DIR/show,
-// DIR/module, DIR/module_check and DIR/picture, one file a seed, from the generated block and
-// module (the pictures are made here).
+// DIR/module, DIR/module_check, DIR/picture and DIR/source, one file a seed, from the generated
+// block and module (the pictures are made here).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "tests/fuzz/fuzz_seeds.h"
+#include "tests/fuzz/source_runs.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
         return WriteAll(dir / "show", ShowSeeds(block)) &&
                        WriteAll(dir / "module", ModuleSeeds(module)) &&
                        WriteAll(dir / "module_check", ModuleSeeds(module)) &&
-                       WriteAll(dir / "picture", PictureSeeds())
+                       WriteAll(dir / "picture", PictureSeeds()) &&
+                       WriteAll(dir / "source", SourceSeeds())
                    ? 0
                    : 1;
     } catch (const std::exception& e) {

@@ -10,13 +10,13 @@ build=$(cd "$1" && pwd)
 seconds=$2
 workers=$3
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(show module picture module_check)
+targets=(show module picture module_check source)
 
 # Longest input the fuzzer makes: a block with room to spare; a module twice the generated one;
 # a picture of a few hundred kilobytes.
-declare -A max_len=([show]=140000 [module]=131072 [picture]=262144 [module_check]=131072)
+declare -A max_len=([show]=140000 [module]=131072 [picture]=262144 [module_check]=131072 [source]=16384)
 # The dictionary of each target: the module check reads what the module player reads.
-declare -A dict=([show]=show [module]=module [picture]=picture [module_check]=module)
+declare -A dict=([show]=show [module]=module [picture]=picture [module_check]=module [source]=source)
 # No input takes a target more than a fraction of a second; ten is a hang.
 timeout=10
 
