@@ -4,6 +4,12 @@
 # the player's own verdict and the loader's reading of a module, from the core (its
 # machine/mod_mix.cpp, machine/modplayer_check.cpp and music/module_file.cpp, which need
 # nothing of a host), and libopenmpt through them.
+#
+# Built for a browser, the same needs these sources and tool_content's
+# (tools/common/{gen_math,lettering,picture,quantize,text_area}.cpp, scenes/scene_data.cpp),
+# machine/mod_mix.cpp, machine/modplayer_check.cpp, music/module_file.cpp and libopenmpt, all
+# with -ffp-contract=off, picture_decode.cpp with -fwrapv too, and a directory holding
+# Debian's stb/stb_image.h on the include path (the file includes <stb/stb_image.h>).
 add_library(invitation_content STATIC
     ${CMAKE_CURRENT_LIST_DIR}/picture_decode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picture_sniff.cpp
