@@ -9,7 +9,10 @@
 
 #include "hosts/web/web_screen.h"
 #include "tests/support/text_screen.h"
-#include "tools/font/font_source.h"
+#include "tools/invitation/block_layout.h"
+#include "tools/invitation/builder.h"
+#include "tools/invitation/font_text.h"
+#include "tools/invitation/source_reader.h"
 
 namespace {
 
@@ -75,32 +78,68 @@ std::vector<uint8_t> StoredPageText() {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The glyphs are named in the font's own order, so the stored text reads back as the source
-// pages, line for line, blank lines left out.
-TEST(WebScreen, EveryPageReadsAsItsSource) {
-    FontSource font = ReadFontSource(std::string(TOVRA_SOURCE_DIR) + "/data/font.txt");
-    EXPECT_EQ(std::string(GlyphCharacters),
-              std::string(font.characters.begin(), font.characters.end()));
+// The glyphs are named in the font's own order (our pages store its first 41), so the stored
+// text reads back as the source pages, line for line, blank lines left out.
+std::string ReadSourceFile(const std::string& name) {
+    std::ifstream in(std::string(TOVRA_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
+TEST(WebScreen, EveryPageReadsAsItsSource) {
+    invitation::Faults faults;
+    invitation::FontText font = invitation::ReadFontText(ReadSourceFile("font.txt"), faults);
+    ASSERT_GE(font.characters.size(), 41u);
+    EXPECT_EQ(std::string(GlyphCharacters),
+              std::string(font.characters.begin(), font.characters.begin() + 41));
+
+    invitation::Source source = invitation::ReadSource(ReadSourceFile("invitation.txt"), faults);
+    ASSERT_TRUE(faults.empty()) << faults[0].message;
     std::vector<std::vector<std::string>> pages;
-    std::ifstream in(std::string(TOVRA_SOURCE_DIR) + "/data/pages.txt");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("page ", 0) == 0) {
-            pages.emplace_back();
-        } else if (!line.empty() && line[0] == '|') {
-            std::string inside = line.substr(1, line.size() - 2);
+    for (const auto& page : source.pages) {
+        ASSERT_TRUE(page);
+        pages.emplace_back();
+        for (const invitation::SourceLine& line : *page) {
+            std::string inside = line.text.substr(1, line.text.size() - 2);
             inside.erase(inside.find_last_not_of(' ') + 1);
             if (!inside.empty()) {
                 pages.back().push_back(inside);
             }
         }
     }
-    ASSERT_EQ(pages.size(), 6u);
     std::vector<uint8_t> text = StoredPageText();
     ASSERT_EQ(text.size(), 1266u);
     for (int page = 0; page < 6; ++page) {
         EXPECT_EQ(PageTextLines(text.data(), text.size(), page), pages[page])
             << "page " << page + 1;
+    }
+}
+
+// A made block stores the glyphs its pages use: the page's words are read by the glyphs'
+// pixels, not by their numbers in our block.
+TEST(WebScreen, AMadeBlocksPagesReadAsWritten) {
+    auto read = [](const std::string& name) {
+        std::ifstream in(std::string(TOVRA_BUILD_DIR) + name, std::ios::binary);
+        return std::vector<uint8_t>{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    };
+    invitation::OwnContent own{read("/data/block.bin"), read("/tovra.mod")};
+    invitation::Made made =
+        invitation::MakeInvitation("page 1\nHI\npage 2\npage 3\nWHO? YOU & ME\n\n\"(AT 8)\" = ;-)\n"
+                                   "page 4\npage 5\npage 6\n",
+                                   {}, own);
+    ASSERT_TRUE(made.faults.empty()) << made.faults[0].message;
+    const uint8_t* text = made.block.data() + invitation::ResourceStart(PageTextResource);
+    const uint8_t* font = made.block.data() + invitation::ResourceStart(FontResource);
+    const size_t fontSize = invitation::ResourceLength(FontResource);
+    EXPECT_EQ(PageTextLines(text, PageTextSize, 2, font, fontSize),
+              (std::vector<std::string>{"WHO? YOU & ME", "\"(AT 8)\" = ;-)"}));
+    EXPECT_EQ(PageTextLines(text, PageTextSize, 0, font, fontSize), std::vector<std::string>{"HI"});
+    // Without the glyphs, or with glyphs of no known pixels, a number reads as in our block.
+    const std::vector<uint8_t> unknown(fontSize, 1);
+    for (const uint8_t* f : {static_cast<const uint8_t*>(nullptr), unknown.data()}) {
+        EXPECT_EQ(PageTextLines(own.block.data() + invitation::ResourceStart(PageTextResource),
+                                PageTextSize, 0, f, f ? fontSize : 0)[0],
+                  "GREETINGS ALL!");
     }
 }
 
