@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each manual page (man/NAME.SECTION.scd) documents exactly the options its command's --help
-# names. On the --help side an option is a name in the usage lines or one that starts a line of
-# the option list; on the page's, one that starts a line of its own in bold (*--name*), the way
+# names. On the --help side an option is a name in the usage lines or one that a line of the
+# option list starts with, up to its description (`-o DIR, --output DIR  ...` names both); on
+# the page's, one that starts a line of its own in bold (*--name*), the way
 # every option's entry does. A page whose command this build does not make is skipped, saying
 # so; tovrainv and tovrainv-capture are always built.
 #   tests/man_options_check.sh BUILD_DIR SOURCE_DIR
@@ -13,10 +14,10 @@ checked=0
 
 help_options() {
     awk '
-        /^usage:/ { usage = 1 }
-        usage && !/^usage:/ && !/^       / { usage = 0 }
+        tolower($0) ~ /^usage:/ { usage = 1 }
+        usage && tolower($0) !~ /^usage:/ && !/^       / { usage = 0 }
         usage { print; next }
-        /^ *-/ { print $1 }
+        /^ *-/ { line = $0; sub(/^ +/, "", line); sub(/  .*/, "", line); print " " line }
     ' | grep -oE '(^|[][ |,])--?[a-z][a-z0-9-]*' | sed 's/^[][ |,]//' | sort -u
 }
 page_options() {
