@@ -36,6 +36,7 @@ window.makeVideo = async (options = {}) => {
       onProgress: (p) => window.progress.push(p),
     });
     const seconds = (performance.now() - started) / 1000;
+    window.lastVideo = blob;
     const a = document.createElement('a');
     a.href = URL.createObjectURL(blob);
     a.download = 'invitation.' + extension;
@@ -45,6 +46,13 @@ window.makeVideo = async (options = {}) => {
   } catch (e) {
     return { ok: false, reason: e.message, seconds: (performance.now() - started) / 1000 };
   }
+};
+// The video made last as base64, for a driver that takes no downloads.
+window.videoBase64 = async () => {
+  const bytes = new Uint8Array(await window.lastVideo.arrayBuffer());
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(s);
 };
 </script></body></html>
 `;
