@@ -15,7 +15,7 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 native=$(cd "$1" && pwd)
 web=$(cd "$2" && pwd)
-for f in "$native/tovrainv-capture" "$native/tovrainv.exe" "$native/tovra.mod" "$web/tovrainv.html"; do
+for f in "$native/tovrainv-capture" "$native/tovrainv.exe" "$native/tovra.mod" "$web/tovrainv.html" "$web/tovrainv-video.js"; do
     [ -e "$f" ] || { echo "$0: $f is missing" >&2; exit 1; }
 done
 if [ ! -d "$here/node_modules/playwright-core" ]; then
