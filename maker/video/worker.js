@@ -4,7 +4,7 @@
 // file (VideoMuxer, the muxer bundled from npm). Nothing is kept when the run stops or fails.
 //
 // In:  {kind: 'start', wasm, exe, mod, width, height, fps: [num, den], holdMicros, plan}
-//      {kind: 'cancel'}
+//      (the page cancels by ending the Worker)
 // Out: {kind: 'progress', frames, total}, {kind: 'done', buffer, type},
 //      {kind: 'failed', reason}
 'use strict';
@@ -81,7 +81,7 @@ class Frames {
     while (stopReason === null && this.encoder.encodeQueueSize > QueueHigh / 2) {
       await new Promise((resolve) => {
         this.encoder.addEventListener('dequeue', resolve, { once: true });
-        setTimeout(resolve, 50); // a browser without dequeue events is looked at again
+        setTimeout(resolve, 5); // a browser without dequeue events is looked at again
       });
     }
     return stopReason === null ? 0 : 2;
@@ -195,7 +195,11 @@ async function encodeMusic(o, module, frames, source) {
 
 async function make(o) {
   const errors = [];
-  const module = await TovraVideoModule({
+  let failedToStart;
+  const notStarted = new Promise((resolve, reject) => {
+    failedToStart = reject;
+  });
+  const module = await Promise.race([notStarted, TovraVideoModule({
     print() {},
     printErr(line) {
       errors.push(line);
@@ -203,10 +207,10 @@ async function make(o) {
     instantiateWasm(imports, receive) {
       WebAssembly.instantiate(o.wasm, imports)
         .then((result) => receive(result.instance, result.module))
-        .catch((e) => stop(`the program does not start: ${e.message || e}`));
+        .catch((e) => failedToStart(new Error(`the program does not start: ${e.message || e}`)));
       return {};
     },
-  });
+  })]);
   module.FS.writeFile('/tovrainv.exe', o.exe);
   module.FS.writeFile('/tovra.mod', o.mod);
   module.FS.chdir('/');
@@ -257,10 +261,6 @@ async function make(o) {
 
 self.onmessage = (event) => {
   const o = event.data;
-  if (o.kind === 'cancel') {
-    stop('cancelled');
-    return;
-  }
   if (o.kind !== 'start') return;
   make(o).then(
     (buffer) => postMessage({ kind: 'done', buffer, type: o.plan.type }, [buffer]),

@@ -78,12 +78,12 @@ function bestCorrelation(a, aStart, b, count, slack) {
 
 // The capture tool's recordings of the show with the same size, rate and hold, and the
 // moments the pictures are compared at, found in its trace.
-let reference = null;
-function captureReference() {
-  if (reference) return reference;
-  const dir = outputDir('video-reference');
+const references = new Map(); // hold -> the recordings
+function captureReference(hold) {
+  if (references.has(hold)) return references.get(hold);
+  const dir = outputDir(`video-reference-hold-${hold}`);
   const args = ['--trace', path.join(dir, 'trace.txt'), '--frames', path.join(dir, 'frames'), '--wav', path.join(dir, 'music.wav'),
-    '--video', path.join(dir, 'show.webm'), '--size', SIZE, '--fps', String(FPS), '--hold', String(HOLD)];
+    '--video', path.join(dir, 'show.webm'), '--size', SIZE, '--fps', String(FPS), '--hold', String(hold)];
   execFileSync('./tovrainv-capture', args, { cwd: nativeBuild, stdio: ['ignore', 'ignore', 'pipe'] });
   const events = fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').split('\n').filter(Boolean).map((line) => {
     const [time, name, ...rest] = line.split(' ');
@@ -99,10 +99,11 @@ function captureReference() {
     dialogue: frameAt(keys[1].time), // the mixing rates, before 5 is pressed
     'title at its largest step': frameAt(zoomEnds[1].time),
     reveal: frameAt(revealStill.time + 1250000),
-    'page 1': frameAt(keys[2].time - (HOLD * 1e6) / 2), // halfway through its hold
+    'page 1': frameAt(keys[2].time - (hold * 1e6) / 2), // halfway through its hold
     'closing line': frames - 1,
   };
-  reference = { dir, moments, video: path.join(dir, 'show.webm'), wav: path.join(dir, 'music.wav'), frame: (k) => path.join(dir, 'frames', `${String(k + 1).padStart(6, '0')}.png`) };
+  const reference = { dir, moments, video: path.join(dir, 'show.webm'), wav: path.join(dir, 'music.wav'), frame: (k) => path.join(dir, 'frames', `${String(k + 1).padStart(6, '0')}.png`) };
+  references.set(hold, reference);
   return reference;
 }
 
@@ -156,7 +157,7 @@ function checkMusic(made, ref) {
 }
 
 test('the video made in Chromium is the capture tool\'s show', { timeout: 600000 }, async (t) => {
-  const ref = captureReference();
+  const ref = captureReference(HOLD);
   const dir = outputDir('video-chromium');
   const browser = await launch();
   t.after(() => browser.close());
@@ -263,11 +264,16 @@ test('Firefox ESR makes the video where its WebCodecs can encode, or says it can
     t.diagnostic(`Firefox: ${support.reason}`);
     return;
   }
+  // Without holds: Firefox encodes at about real time.
+  const ref = captureReference(0);
   const made = await firefox.page.evaluate(() => window.makeVideo({ size: '720x540', fps: 30, hold: 0 }));
   assert.ok(made.ok, made.reason);
   const video = path.join(dir, `invitation.${made.extension}`);
   fs.writeFileSync(video, Buffer.from(await firefox.page.evaluate(() => window.videoBase64()), 'base64'));
-  checkStreams(video, null);
-  t.diagnostic(`Firefox: ${made.type}, ${made.bytes} bytes in ${made.seconds.toFixed(1)} s`);
+  checkStreams(video, ref.video);
+  const pictures = checkPictures(video, ref, dir);
+  const music = checkMusic(video, ref);
+  t.diagnostic(`Firefox: ${made.type}, ${made.bytes} bytes in ${made.seconds.toFixed(1)} s; ` +
+    `PSNR ${Object.entries(pictures).map(([m, db]) => `${m} ${db.toFixed(1)}`).join(', ')}; music r=${music.r.toFixed(4)}`);
   assert.deepEqual((await firefox.log()).errors, []);
 });
