@@ -23,6 +23,7 @@
 globalThis.TovraVideo = (() => {
   const Sizes = { '720x540': [720, 540], '1440x1080': [1440, 1080] };
   const Rates = [30, 60];
+  const QuietLimitMs = 60000;
 
   // The containers and codecs, best first: H.264 and AAC in MP4, else VP9 or VP8 and Opus
   // in WebM.
@@ -142,6 +143,7 @@ globalThis.TovraVideo = (() => {
       const end = (error, value) => {
         if (finished) return;
         finished = true;
+        clearInterval(watchdog);
         worker.terminate(); // its memory, its encoders and the half-made file go with it
         URL.revokeObjectURL(url);
         if (signal) signal.removeEventListener('abort', cancel);
@@ -149,12 +151,21 @@ globalThis.TovraVideo = (() => {
         else resolve(value);
       };
       const cancel = () => end(new Error('cancelled'));
+      // A Worker that has gone quiet (its program lost, say) is given up rather than waited
+      // for: it tells its progress several times a second while it makes frames.
+      let heard = performance.now();
+      const watchdog = setInterval(() => {
+        if (performance.now() - heard > QuietLimitMs) {
+          end(new Error(`the video maker stopped answering (nothing for ${QuietLimitMs / 1000} s)`));
+        }
+      }, 1000);
       if (signal) signal.addEventListener('abort', cancel);
       worker.onerror = (event) => {
         event.preventDefault();
         end(new Error(`the video maker failed: ${event.message || 'an error in its worker'}`));
       };
       worker.onmessage = (event) => {
+        heard = performance.now();
         const m = event.data;
         if (m.kind === 'progress' && onProgress && m.total > 0) {
           const share = Math.min(1, m.frames / m.total);

@@ -113,26 +113,40 @@ function readWav(bytes) {
   return { rate, left, right };
 }
 
-// SOURCE at FROM Hz as TO Hz: a windowed sinc (Lanczos, 16 taps a side), low-passed at the
-// lower of the two Nyquist frequencies.
+// SOURCE at FROM Hz as TO Hz: a windowed sinc (Lanczos, 16 zero crossings a side),
+// low-passed at the lower of the two Nyquist frequencies. The output's position between
+// input samples repeats every TO / gcd(FROM, TO) samples, so each of those phases' weights
+// are worked out once.
 function resample(source, from, to) {
   const taps = 16;
-  const out = new Float32Array(Math.floor((source.length * to) / from));
-  const ratio = from / to;
+  const gcd = (a, b) => (b ? gcd(b, a % b) : a);
+  const phases = to / gcd(from, to);
   const cut = Math.min(1, to / from);
+  const reach = Math.ceil(taps / cut);
+  const width = 2 * reach + 1;
   const sinc = (x) => (x === 0 ? 1 : Math.sin(Math.PI * x) / (Math.PI * x));
-  for (let i = 0; i < out.length; ++i) {
-    const centre = i * ratio;
-    const first = Math.ceil(centre - taps / cut);
-    const last = Math.floor(centre + taps / cut);
-    let sum = 0, weights = 0;
-    for (let j = first; j <= last; ++j) {
-      const x = (j - centre) * cut;
-      const w = sinc(x) * sinc(x / taps) * cut;
-      weights += w;
-      if (j >= 0 && j < source.length) sum += source[j] * w;
+  const kernels = new Float32Array(phases * width);
+  for (let p = 0; p < phases; ++p) {
+    const fraction = ((p * from) % to) / to; // where output sample p lies past its input sample
+    let sum = 0;
+    for (let t = 0; t < width; ++t) {
+      const x = (t - reach - fraction) * cut;
+      const w = Math.abs(x) < taps ? sinc(x) * sinc(x / taps) : 0;
+      kernels[p * width + t] = w;
+      sum += w;
     }
-    out[i] = weights ? (sum / weights) * 1 : 0;
+    for (let t = 0; t < width; ++t) kernels[p * width + t] /= sum; // unity gain at DC
+  }
+  const out = new Float32Array(Math.floor((source.length * to) / from));
+  for (let i = 0; i < out.length; ++i) {
+    const first = Math.floor((i * from) / to) - reach;
+    const k = (i % phases) * width;
+    let acc = 0;
+    for (let t = 0; t < width; ++t) {
+      const j = first + t;
+      if (j >= 0 && j < source.length) acc += source[j] * kernels[k + t];
+    }
+    out[i] = acc;
   }
   return out;
 }
