@@ -30,5 +30,10 @@ cd "$here"
 # The longest file, the sound tests, starts first.
 concurrency=$(( $(nproc) / 3 ))
 [ "$concurrency" -ge 1 ] || concurrency=1
-exec node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js phone.test.js \
-    show.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js video.test.js </dev/null
+status=0
+node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js phone.test.js \
+    show.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js </dev/null || status=$?
+# The video made in a page keeps every core busy encoding as fast as it can: it runs after
+# the others, never beside the sound tests.
+node --test --test-reporter=spec video.test.js </dev/null || status=$?
+exit $status
