@@ -10,7 +10,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { launch, openShow } = require('./lib/browser');
 const { openFirefoxShow } = require('./lib/bidi');
-const { nativeBuild, outputDir } = require('./lib/reference');
+const { nativeBuild, webBuild, outputDir } = require('./lib/reference');
 const { readPng } = require('./lib/png');
 const { readWav } = require('./lib/audio');
 const { writeVideoPage, makeVideoIn } = require('./lib/video');
@@ -230,19 +230,19 @@ test('the video made in Chromium is the capture tool\'s show', { timeout: 600000
     }
   });
 
-  await t.test('a program that stops is told with its message', async () => {
-    // The program's own file without its block: the program reads past its end.
-    const exe = fs.readFileSync(path.join(process.env.TOVRA_WEB_BUILD || path.join(__dirname, '..', '..', 'build-web'), 'tovrainv.exe'));
-    const result = await page.evaluate(async ([b64, mod]) => {
+  await t.test('a show that stops is told with the program\'s own message', async () => {
+    // The module is read when the mixing rate is chosen; this one cannot be.
+    const exe = fs.readFileSync(path.join(webBuild, 'tovrainv.exe'));
+    const result = await page.evaluate(async ([p, m]) => {
       const bytes = (s) => Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
       try {
-        await TovraVideo.makeInvitationVideo({ exe: bytes(b64), mod: bytes(mod), hold: 0 });
+        await TovraVideo.makeInvitationVideo({ exe: bytes(p), mod: bytes(m), hold: 0 });
         return 'made';
       } catch (e) {
         return e.message;
       }
-    }, [exe.subarray(0, exe.length - 1000).toString('base64'), Buffer.from('not a module').toString('base64')]);
-    assert.match(result, /the show stopped with status \d+/);
+    }, [exe.toString('base64'), Buffer.from('not a module').toString('base64')]);
+    assert.equal(result, 'the show stopped with status 1: tovra.mod: the module cannot be opened or read');
   });
 
   assert.deepEqual(log.errors, []);
