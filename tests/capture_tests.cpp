@@ -76,6 +76,14 @@ TEST(CaptureTool, BadCommandLinesExitWith64) {
         {"--frames", "f", "--prescale", "3842x2160"},
         {"--frames", "f", "--size", "960x720", "--prescale", "960x720"},
         {"--video", "v.mp4", "--prescale", "960x720"},
+        {"--hold", "-1"},
+        {"--hold", "3600.000001"},
+        {"--hold", "99999"},
+        {"--hold", "1."},
+        {"--hold", ".5"},
+        {"--hold", "0.1234567"},
+        {"--hold", "5s"},
+        {"--hold="},
     };
     for (const auto& args : cases) {
         std::string dir = MakeTempDir("badargs");

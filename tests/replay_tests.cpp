@@ -203,6 +203,72 @@ TEST_F(Replay, ShowWithoutMusic) {
     EXPECT_NE(run.Stdout.find(Closing), std::string::npos);
 }
 
+// With a hold, each text page's key comes that much after the program asked for it, and
+// only those keys: the dialogue's keys on the text screen come at once. Everything else the
+// show does is the same, and so is every picture up to the closing line's text screen, whose
+// cursor blinks on a clock that started later.
+TEST_F(Replay, AHoldDelaysOnlyTheTextPagesKeys) {
+    const std::string dir = FixtureDir("hold", true);
+    const std::string keys = "y,5,space*7,esc"; // the pages go round once more
+    CaptureRun plain = Capture(dir, keys);
+    ASSERT_EQ(plain.Status, 0) << plain.Stderr;
+    auto actions = [](const CaptureRun& run) {
+        std::vector<std::string> out;
+        for (const Event& e : run.Events) {
+            if (e.Name != "refresh") {
+                out.push_back(e.Name + " " + e.Rest);
+            }
+        }
+        return out;
+    };
+    // The picture shown last before each text-mode set, consecutive repeats dropped.
+    auto pictures = [](const CaptureRun& run) {
+        std::vector<std::string> out;
+        for (const Event& e : run.Events) {
+            if (e.Name == "mode" && e.Rest == "03h" && !out.empty()) {
+                break;
+            }
+            if (e.Name == "refresh" && (out.empty() || out.back() != e.Fields[1])) {
+                out.push_back(e.Fields[1]);
+            }
+        }
+        return out;
+    };
+    // For every key, how long after the program asked for it (its "vram" event) it came.
+    auto waits = [](const CaptureRun& run) {
+        std::vector<uint64_t> out;
+        uint64_t asked = 0;
+        for (const Event& e : run.Events) {
+            if (e.Name == "vram") {
+                asked = e.Time;
+            } else if (e.Name == "key") {
+                out.push_back(e.Time - asked);
+            }
+        }
+        return out;
+    };
+    ASSERT_EQ(waits(plain), std::vector<uint64_t>(10, 0));
+
+    const struct {
+        const char* Hold;
+        uint64_t Micros;
+    } holds[] = {{"0", 0}, {"0.000001", 1}, {"0.25", 250000}, {"1", 1000000}, {"5.5", 5500000}};
+    for (const auto& hold : holds) {
+        CaptureRun run = Capture(dir, keys, std::string("--hold ") + hold.Hold);
+        ASSERT_EQ(run.Status, 0) << hold.Hold << ": " << run.Stderr;
+        std::vector<uint64_t> expected(10, hold.Micros);
+        expected[0] = expected[1] = 0; // y and 5, on the text screen
+        EXPECT_EQ(waits(run), expected) << hold.Hold;
+        EXPECT_EQ(actions(run), actions(plain)) << hold.Hold;
+        EXPECT_EQ(pictures(run), pictures(plain)) << hold.Hold;
+        // The show is longer by the eight holds, give or take the refresh each page's fade
+        // waits for, which now falls elsewhere on the refresh grid.
+        const int64_t longer = static_cast<int64_t>(run.Events.back().Time) -
+                               static_cast<int64_t>(plain.Events.back().Time);
+        EXPECT_NEAR(static_cast<double>(longer), 8.0 * hold.Micros, 8.0 * 14268) << hold.Hold;
+    }
+}
+
 TEST_F(Replay, FirstPageCellsHoldTheText) {
     CaptureRun run = Capture(FixtureDir("cells", false), "n,esc");
     ASSERT_EQ(run.Status, 0) << run.Stderr;

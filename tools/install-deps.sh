@@ -69,15 +69,23 @@ missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-# The browser tests run npm. It may come with a nodejs package of its own that provides it;
-# Debian's is a package apart.
-if [ "$set_name" = test ] && ! command -v npm >/dev/null; then
+# The browser tests and the page's video maker (its muxer) run npm. It may come with a nodejs
+# package of its own that provides it; Debian's is a package apart.
+if { [ "$set_name" = test ] || [ "$set_name" = web ]; } && ! command -v npm >/dev/null; then
     missing+=(npm)
 fi
 
 if [ $dry_run -eq 1 ]; then
-    echo "set $set_name needs: ${packages[*]}$([ "$set_name" = test ] && echo ' npm')"
+    echo "set $set_name needs: ${packages[*]}$({ [ "$set_name" = test ] || [ "$set_name" = web ]; } && echo ' npm')"
     echo "would install: ${missing[*]:-nothing}"
+    if [ "$set_name" = test ] || [ "$set_name" = web ]; then
+        lock="$ROOT/maker/video/package-lock.json"
+        if [ "$lock" -nt "$ROOT/maker/video/node_modules/.installed-from-lock" ]; then
+            echo "would run npm ci in maker/video"
+        else
+            echo "maker/video/node_modules is up to date with its lock"
+        fi
+    fi
     if [ "$set_name" = test ]; then
         lock="$ROOT/tests/web/package-lock.json"
         if [ "$lock" -nt "$ROOT/tests/web/node_modules/.installed-from-lock" ]; then
@@ -101,13 +109,19 @@ if [ ${#missing[@]} -gt 0 ]; then
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 fi
 
-# The browser tests' npm packages, pinned by their lock: installed again when node_modules
-# is missing or older than the lock (a stamp in it tells when npm ci last ran).
+# The npm packages, pinned by their locks: installed again when node_modules is missing or
+# older than the lock (a stamp in it tells when npm ci last ran). The web build bundles the
+# video maker's muxer from maker/video; the browser tests drive browsers from tests/web.
+npm_from_lock() {
+    local dir=$1 what=$2
+    local stamp="$dir/node_modules/.installed-from-lock"
+    if [ -f "$dir/package-lock.json" ] && [ "$dir/package-lock.json" -nt "$stamp" ]; then
+        echo "installing $what"
+        npm ci --prefix "$dir" --no-audit --no-fund </dev/null
+        touch "$stamp"
+    fi
+}
+[ "$set_name" = test ] || [ "$set_name" = web ] || exit 0
+npm_from_lock "$ROOT/maker/video" "the video maker's npm packages"
 [ "$set_name" = test ] || exit 0
-web_tests="$ROOT/tests/web"
-stamp="$web_tests/node_modules/.installed-from-lock"
-if [ -f "$web_tests/package-lock.json" ] && [ "$web_tests/package-lock.json" -nt "$stamp" ]; then
-    echo "installing the browser tests' npm packages"
-    npm ci --prefix "$web_tests" --no-audit --no-fund </dev/null
-    touch "$stamp"
-fi
+npm_from_lock "$ROOT/tests/web" "the browser tests' npm packages"

@@ -49,7 +49,7 @@ std::string KeyNameLines() {
 std::string Usage() {
     return "usage: tovrainv-capture [--keys SPEC] [--trace FILE] [--frames DIR] [--wav FILE]\n"
            "                        [--video FILE] [--size WxH] [--prescale WxH] [--fps N]\n"
-           "                        [--heap BYTES]\n"
+           "                        [--hold SECONDS] [--heap BYTES]\n"
            "       tovrainv-capture --help | --version\n"
            "Runs the invitation headless in the current directory (which holds tovrainv.exe\n"
            "and, for music, tovra.mod).\n"
@@ -63,7 +63,8 @@ std::string Usage() {
            "3840x2160) and --fps (default: every refresh, about 70.086 a second) shape --frames\n"
            "and --video; --video writes .mp4, .mov, .m4v or .mkv (H.264 and AAC) or .webm (VP9\n"
            "and Opus). --prescale WxH, instead of --size, writes --frames at the whole\n"
-           "pre-scale for a WxH area, as a browser page's canvas holds them.\n"
+           "pre-scale for a WxH area, as a browser page's canvas holds them. --hold SECONDS\n"
+           "(default 0, up to 3600) keeps each text page up that long before its key is taken.\n"
            "Exit status: the program's own, 3 when the keys run out, 64 for a bad option, 74\n"
            "when an output cannot be written, 130 when interrupted.\n";
 }
@@ -121,6 +122,23 @@ bool ParseRate(const std::string& text, FrameRate& rate) {
     return true;
 }
 
+// SECONDS: a whole or decimal number from 0 to 3600, to the microsecond ("5", "0.25").
+bool ParseHold(const std::string& text, uint64_t& micros) {
+    size_t point = text.find('.');
+    std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    uint64_t seconds = 0, part = 0;
+    if (!ParseNumber(whole, seconds, 4) || (point != std::string::npos && fraction.empty()) ||
+        (!fraction.empty() && !ParseNumber(fraction, part, 6))) {
+        return false;
+    }
+    for (size_t digits = fraction.size(); digits < 6; ++digits) {
+        part *= 10;
+    }
+    micros = seconds * 1000000 + part;
+    return micros <= 3600ull * 1000000;
+}
+
 // The files the tool's own run writes (the trace, the WAV), each under a temporary name
 // beside its own, renamed into place together when the run is complete and removed when it
 // is not.
@@ -173,10 +191,11 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN); // a dead encoder shows as a failed write, not a killed run
     std::signal(SIGXFSZ, SIG_IGN); // a file size limit shows as a failed write too
     std::string keys = DefaultKeys, trace, frames, wav, video, size, prescale, fps;
+    uint64_t hold = 0;
     bool haveSize = false, havePrescale = false, haveFps = false;
     uint32_t heap = HeapDefaultArena;
-    const std::string names[] = {"--keys", "--trace", "--frames", "--wav",     "--video",
-                                 "--heap", "--size",  "--fps",    "--prescale"};
+    const std::string names[] = {"--keys", "--trace", "--frames", "--wav",      "--video",
+                                 "--heap", "--size",  "--fps",    "--prescale", "--hold"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -206,6 +225,11 @@ int main(int argc, char** argv) {
             if (!ParseBytes(value, heap)) {
                 return Fail("--heap takes a number of bytes from 8 to 1073741824, not \"" + value +
                             "\"");
+            }
+        } else if (name == "--hold") {
+            if (!ParseHold(value, hold)) {
+                return Fail("--hold takes a number of seconds from 0 to 3600 (5, or 0.25), not \"" +
+                            value + "\"");
             }
         } else if (name == "--size") {
             size = value;
@@ -261,6 +285,7 @@ int main(int argc, char** argv) {
     if (!ParseKeyScript(keys, options.Keys, error)) {
         return Fail("--keys: " + error);
     }
+    options.HoldMicros = hold; // before the workers start: they repeat this run
 
     // Every output is removed again when the run is stopped, so a stop is only noted.
     CaptureRecording recording;

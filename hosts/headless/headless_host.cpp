@@ -32,12 +32,15 @@ struct HeadlessState {
 
 HeadlessState Host;
 
+// The scan-out's width in text mode (80 cells of 9 pixels); the graphics modes' is 320.
+constexpr int TextPictureWidth = 720;
+
 void DigestPicture(bool changed) {
     if (!changed && !Host.Digest.empty() && !Host.DigestOfText) {
         return;
     }
     const Picture& picture = MonitorPicture();
-    Host.DigestOfText = picture.Width == 720;
+    Host.DigestOfText = picture.Width == TextPictureWidth;
     Host.Digest = Sha256Hex(picture.Rgb, static_cast<size_t>(picture.Width) * picture.Height * 3);
 }
 
@@ -62,6 +65,15 @@ void AdvanceTo(uint64_t t) {
     HeadlessAudioCatchUp();
     Host.Now = t;
     HeadlessAudioCatchUp();
+}
+
+// The clock moves on to END, every refresh tick up to it (one on END included) refreshing.
+void WaitUntil(uint64_t end) {
+    while (RefreshTickMicros(Host.Refreshes + 1) <= end) {
+        AdvanceTo(RefreshTickMicros(Host.Refreshes + 1));
+        Refresh();
+    }
+    AdvanceTo(end);
 }
 
 bool WriteAll(int fd, const void* data, size_t size, int& error) {
@@ -127,12 +139,7 @@ void HostAwaitRefresh() {
 }
 
 void HostDelay(uint32_t ms) {
-    uint64_t end = Host.Now + static_cast<uint64_t>(ms) * 1000;
-    while (RefreshTickMicros(Host.Refreshes + 1) <= end) {
-        AdvanceTo(RefreshTickMicros(Host.Refreshes + 1));
-        Refresh();
-    }
-    AdvanceTo(end);
+    WaitUntil(Host.Now + static_cast<uint64_t>(ms) * 1000);
 }
 
 uint16_t HostNextKey() {
@@ -141,6 +148,11 @@ uint16_t HostNextKey() {
                              "the script\n");
         std::fflush(stderr);
         Halt(3);
+    }
+    // Only the text pages read keys over a graphics mode (the dialogue's are on the text
+    // screen): each stays up for the hold before its key is taken.
+    if (Host.Options.HoldMicros && MonitorPicture().Width != TextPictureWidth) {
+        WaitUntil(Host.Now + Host.Options.HoldMicros);
     }
     return Host.Options.Keys[Host.NextKey++];
 }

@@ -19,6 +19,11 @@ struct HeadlessOptions {
     // line has the result the first run's line had, read from here as an int.
     int EchoResultsIn = -1;
     std::vector<int> EchoResultsOut; // where each line's result goes for the repeating runs
+    // How long a text page stays up before its key is taken, in microseconds. A text page's
+    // key is one the program reads while the monitor shows a graphics mode: the dialogue
+    // reads its keys on the text screen, the six pages over the planar picture. The
+    // refreshes inside the hold happen as in a wait.
+    uint64_t HoldMicros = 0;
 };
 
 // Called by the tool and the tests before a run; clock and refresh count to 0, keys and

@@ -177,12 +177,6 @@ void Emit(uint64_t k, bool png) {
 
 } // namespace
 
-uint64_t FramesUpTo(uint64_t refreshes, FrameRate rate) {
-    unsigned __int128 b = static_cast<unsigned __int128>(rate.Num) * RefreshRate.Den;
-    unsigned __int128 a = static_cast<unsigned __int128>(rate.Den) * RefreshRate.Num;
-    return static_cast<uint64_t>((refreshes * b + a - 1) / a);
-}
-
 uint64_t SegmentLength(const RecordingOptions& options) {
     if (options.SegmentFrames) {
         return options.SegmentFrames;

@@ -6,12 +6,17 @@
 // each viewport given (by default 960x720 and 1920x1080, in one run).
 //
 //   node tests/web/measure.js [--native DIR] [--web DIR] [--viewport WxH[,WxH...]] [--idle SECONDS]
+//                             [--video-only]
 //
 // Beside the page's figures stand the browser's own: a bare canvas of the page's size,
 // stretched as the page's is and put whole at every animation frame, and a bare audio
 // worklet at the show's mixing rate that plays silence. They are what the browser costs
 // for a picture that changes at every refresh and for a sound that plays, whatever the page
 // does, and so the floor under the page's figures on this machine.
+//
+// Then the video made in the page (tovrainv-video.js, as the maker page makes it: 720x540 at
+// 30 fps, each text page held 5 s) beside the capture tool's --video of the same size and
+// hold: the wall time of each against the show's length. --video-only measures only that.
 //
 // CPU is DevTools' Performance.getMetrics ProcessTime (CPU seconds of the renderer process
 // that hosts the page, all of its threads: the program, its audio worklet, raster) over
@@ -20,6 +25,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
+const { execFileSync } = require('node:child_process');
 
 function options() {
   const o = { viewport: '960x720,1920x1080', idle: 10 };
@@ -31,8 +37,9 @@ function options() {
     else if (name === '--web') process.env.TOVRA_WEB_BUILD = value();
     else if (name === '--viewport') o.viewport = value();
     else if (name === '--idle') o.idle = Number(value());
+    else if (name === '--video-only') o.videoOnly = true;
     else {
-      console.error('usage: measure.js [--native DIR] [--web DIR] [--viewport WxH[,WxH...]] [--idle SECONDS]');
+      console.error('usage: measure.js [--native DIR] [--web DIR] [--viewport WxH[,WxH...]] [--idle SECONDS] [--video-only]');
       process.exit(64);
     }
   }
@@ -248,10 +255,48 @@ async function measureAt(browser, bare, viewport, o, recording) {
   return result;
 }
 
+// The video of the show at 720x540, 30 fps, a 5 s hold: made by the capture tool, then in
+// the page, each timed from start to the finished file.
+async function measureVideo(browser) {
+  const { nativeBuild } = require('./lib/reference');
+  const { openShow } = require('./lib/browser');
+  const { writeVideoPage, makeVideoIn } = require('./lib/video');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovrainv-measure-video-'));
+  try {
+    const size = '720x540', fps = 30, hold = 5;
+    const tool = path.join(dir, 'show.webm');
+    const started = process.hrtime.bigint();
+    execFileSync('./tovrainv-capture', ['--video', tool, '--size', size, '--fps', String(fps), '--hold', String(hold)], {
+      cwd: nativeBuild, stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    const toolSeconds = Number(process.hrtime.bigint() - started) / 1e9;
+    const length = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', tool]));
+    const { context, page } = await openShow(browser, pathToFileURL(writeVideoPage(dir)).href);
+    const made = await makeVideoIn(page, { size, fps, hold }, path.join(dir, 'page.video'));
+    await context.close();
+    if (!made.ok) throw new Error(`the page made no video: ${made.reason}`);
+    console.log(`\nvideo ${size} at ${fps} fps, pages held ${hold} s: the show lasts ${length.toFixed(1)} s`);
+    console.log(`  capture tool --video: ${toolSeconds.toFixed(1)} s (${(length / toolSeconds).toFixed(1)}x real time)`);
+    console.log(`  the page (${made.type}, ${(made.bytes / 1048576).toFixed(1)} MiB): ${made.seconds.toFixed(1)} s ` +
+      `(${(length / made.seconds).toFixed(1)}x real time; goal: under ${(length / 2).toFixed(1)} s)`);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 async function main() {
   const o = options();
   const { pageFile, capture } = require('./lib/reference');
   const { launch } = require('./lib/browser');
+  if (o.videoOnly) {
+    const browser = await launch();
+    try {
+      await measureVideo(browser);
+    } finally {
+      await browser.close();
+    }
+    return;
+  }
 
   const size = fs.statSync(pageFile).size;
   console.log(`file: ${pageFile}`);
@@ -265,6 +310,7 @@ async function main() {
   const results = [];
   try {
     for (const viewport of o.viewports) results.push({ viewport, ...(await measureAt(browser, bare, viewport, o, recording)) });
+    await measureVideo(browser);
   } finally {
     await browser.close();
     await bare.close();

@@ -1,7 +1,7 @@
 'use strict';
 // What is published names no place of the machine it was built on: neither the page (its
 // text and every payload packed inside it) nor the window's program holds the path of the
-// checkout or of a build directory.
+// checkout or of a build directory. Nor does the video maker that the maker page carries.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -45,6 +45,13 @@ test('the page holds no path of the checkout or its builds', () => {
   // The program's own file and the module at the least: a page whose payloads were missed
   // would pass for the wrong reason.
   assert.ok(parts.length >= 3, `only ${parts.length - 1} payloads found in ${pageFile}`);
+  assertNoPlace(parts);
+});
+
+test('the video maker holds no path of the checkout or its builds', () => {
+  const file = path.join(webBuild, 'tovrainv-video.js');
+  const parts = pageParts(fs.readFileSync(file, 'latin1'));
+  assert.ok(parts.length >= 2, `the run's WebAssembly was not found in ${file}`);
   assertNoPlace(parts);
 });
 
