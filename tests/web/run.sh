@@ -15,7 +15,8 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 native=$(cd "$1" && pwd)
 web=$(cd "$2" && pwd)
-for f in "$native/tovrainv-capture" "$native/tovrainv.exe" "$native/tovra.mod" "$web/tovrainv.html"; do
+for f in "$native/tovrainv-capture" "$native/tovrainv.exe" "$native/tovra.mod" "$native/tovrainv-make" \
+    "$web/tovrainv.html" "$web/tovrainv-maker.html"; do
     [ -e "$f" ] || { echo "$0: $f is missing" >&2; exit 1; }
 done
 if [ ! -d "$here/node_modules/playwright-core" ]; then
@@ -31,4 +32,5 @@ cd "$here"
 concurrency=$(( $(nproc) / 3 ))
 [ "$concurrency" -ge 1 ] || concurrency=1
 exec node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js phone.test.js \
-    show.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js </dev/null
+    show.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js \
+    maker.test.js maker_show.test.js </dev/null
