@@ -18,7 +18,8 @@
 
 #include "hosts/headless/digest.h"
 #include "machine/trace.h"
-#include "tools/font/font_source.h"
+#include "tools/invitation/font_text.h"
+#include "tools/invitation/source_reader.h"
 
 namespace {
 
@@ -262,21 +263,29 @@ TEST(PageText, IsSixPagesOfGlyphNumbers) {
     }
 }
 
-// The stored numbers, read back through the font's own order, give the lines of the
-// source: font and text agree on which glyph is which character.
+std::string ReadSourceFile(const std::string& name) {
+    std::ifstream in(std::string(TOVRA_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The stored numbers, read back through the font's own order (our pages store its first 41
+// glyphs), give the lines of the source: font and text agree on which glyph is which.
 TEST(PageText, ReadsBackAsTheSourcePages) {
     std::vector<uint8_t> text = ReadGenerated("res4_text.bin");
     ASSERT_EQ(text.size(), 1266u);
-    FontSource font = ReadFontSource(std::string(TOVRA_SOURCE_DIR) + "/data/font.txt");
+    invitation::Faults faults;
+    invitation::FontText font = invitation::ReadFontText(ReadSourceFile("font.txt"), faults);
     std::string decoded;
     for (uint8_t g : text) {
-        decoded += g == BlankGlyph ? ' ' : font.characters.at(g - 1);
+        decoded += g == 42 ? ' ' : font.characters.at(g - 1);
     }
-    std::ifstream in(std::string(TOVRA_SOURCE_DIR) + "/data/pages.txt");
-    std::string line, expected;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '|') {
-            expected += line.substr(1, line.size() - 2);
+    invitation::Source source = invitation::ReadSource(ReadSourceFile("invitation.txt"), faults);
+    ASSERT_TRUE(faults.empty()) << faults[0].message;
+    std::string expected;
+    for (const auto& page : source.pages) {
+        ASSERT_TRUE(page);
+        for (const invitation::SourceLine& line : *page) {
+            expected += line.text.substr(1, line.text.size() - 2);
         }
     }
     EXPECT_EQ(decoded, expected);
@@ -339,20 +348,14 @@ TEST(PageTextTool, RefusesBadSources) {
         const char* name;
         std::string source, message;
     } cases[] = {
-        {"line too short", Replace(ok, line3, "|" + std::string(17, ' ') + "|\n"),
-         "page 1, line 3: 17 characters, the line holds 18"},
         {"line too long", Replace(ok, line3, "|" + std::string(19, ' ') + "|\n"),
-         "page 1, line 3: 19 characters, the line holds 18"},
-        {"lower case", Replace(ok, line3, "|HELLO World" + std::string(7, ' ') + "|\n"),
-         "page 1, line 3, column 8: no glyph for 'o'"},
+         "page 1, line 3 is 1 character too long: it has room for 18"},
         {"no glyph", Replace(ok, line3, "|50%" + std::string(15, ' ') + "|\n"),
-         "page 1, line 3, column 3: no glyph for '%'"},
+         "page 1, line 3, column 3: the font has no '%'"},
         {"missing bar", Replace(ok, line3, "|" + std::string(18, ' ') + "\n"),
-         "page 1, line 3: the line must end with a bar"},
-        {"short page", Replace(ok, "|" + std::string(25, ' ') + "|\npage 2", "page 2"),
-         "page 1 has only 9 lines"},
-        {"five pages", ok.substr(0, ok.find("page 6")), "found 5 pages"},
-        {"pages out of order", Replace(ok, "page 2", "page 3"), "expected \"page 2\""},
+         "page 1, line 3 starts with a bar but does not end with one"},
+        {"five pages", ok.substr(0, ok.find("page 6")), "page 6 is not given"},
+        {"a page twice", Replace(ok, "page 2", "page 3"), "page 3 is given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,6 +370,7 @@ TEST(PageTextTool, RefusesBadSources) {
 }
 
 TEST(FontTool, RefusesBadSources) {
+    const std::string ownSource = " " + std::string(TOVRA_SOURCE_DIR) + "/data/invitation.txt";
     std::ifstream in(std::string(TOVRA_SOURCE_DIR) + "/data/font.txt");
     const std::string ok{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::string rowOfA = "| .+######+. |\n";
@@ -381,7 +385,7 @@ TEST(FontTool, RefusesBadSources) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolRun run = RunGenerator("font", c.source, "");
+        ToolRun run = RunGenerator("font", c.source, ownSource);
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.message.find(c.message), std::string::npos) << run.message;
     }

@@ -9,7 +9,8 @@
 
 #include "hosts/web/web_screen.h"
 #include "tests/support/text_screen.h"
-#include "tools/font/font_source.h"
+#include "tools/invitation/font_text.h"
+#include "tools/invitation/source_reader.h"
 
 namespace {
 
@@ -75,27 +76,34 @@ std::vector<uint8_t> StoredPageText() {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The glyphs are named in the font's own order, so the stored text reads back as the source
-// pages, line for line, blank lines left out.
-TEST(WebScreen, EveryPageReadsAsItsSource) {
-    FontSource font = ReadFontSource(std::string(TOVRA_SOURCE_DIR) + "/data/font.txt");
-    EXPECT_EQ(std::string(GlyphCharacters),
-              std::string(font.characters.begin(), font.characters.end()));
+// The glyphs are named in the font's own order (our pages store its first 41), so the stored
+// text reads back as the source pages, line for line, blank lines left out.
+std::string ReadSourceFile(const std::string& name) {
+    std::ifstream in(std::string(TOVRA_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
+TEST(WebScreen, EveryPageReadsAsItsSource) {
+    invitation::Faults faults;
+    invitation::FontText font = invitation::ReadFontText(ReadSourceFile("font.txt"), faults);
+    ASSERT_GE(font.characters.size(), 41u);
+    EXPECT_EQ(std::string(GlyphCharacters),
+              std::string(font.characters.begin(), font.characters.begin() + 41));
+
+    invitation::Source source = invitation::ReadSource(ReadSourceFile("invitation.txt"), faults);
+    ASSERT_TRUE(faults.empty()) << faults[0].message;
     std::vector<std::vector<std::string>> pages;
-    std::ifstream in(std::string(TOVRA_SOURCE_DIR) + "/data/pages.txt");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("page ", 0) == 0) {
-            pages.emplace_back();
-        } else if (!line.empty() && line[0] == '|') {
-            std::string inside = line.substr(1, line.size() - 2);
+    for (const auto& page : source.pages) {
+        ASSERT_TRUE(page);
+        pages.emplace_back();
+        for (const invitation::SourceLine& line : *page) {
+            std::string inside = line.text.substr(1, line.text.size() - 2);
             inside.erase(inside.find_last_not_of(' ') + 1);
             if (!inside.empty()) {
                 pages.back().push_back(inside);
             }
         }
     }
-    ASSERT_EQ(pages.size(), 6u);
     std::vector<uint8_t> text = StoredPageText();
     ASSERT_EQ(text.size(), 1266u);
     for (int page = 0; page < 6; ++page) {

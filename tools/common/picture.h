@@ -63,6 +63,10 @@ bool CheckPalette(const char* tool, const Palette6& palette, int largest);
 // True when no pixel of BITMAP on its outermost rows and columns differs from 0.
 bool BorderIsZero(const Indexed& bitmap);
 
+// A resource's bytes: the palette in stored order (blue, green, red per entry), then the
+// bitmaps back to back.
+std::vector<uint8_t> ResourceBytes(const Palette6& palette,
+                                   const std::vector<const Indexed*>& bitmaps);
 // Writes a resource: the palette in stored order (blue, green, red per entry), then the
 // bitmaps back to back. Returns false when the file cannot be written.
 bool WriteResource(const std::string& path, const Palette6& palette,

@@ -1,88 +1,56 @@
-// page_text OUTPUT PAGES_TXT FONT_TXT [PLANAR_RESOURCE]: turns the six pages of PAGES_TXT
-// into 1266 glyph numbers, numbering the characters by the order of the glyphs in
-// FONT_TXT (the space is the blank glyph 42). A line of the wrong length or a character
-// without a glyph is refused with the page, line and column.
+// page_text OUTPUT SOURCE FONT_TXT [PLANAR_RESOURCE]: the six pages of our own invitation
+// SOURCE laid out and numbered by the builder, as the block holds them: 1266 glyph numbers
+// of the glyphs it stores from FONT_TXT (the space is the blank glyph 42). Every fault of
+// the source is told with its page, line and column, and nothing is written.
 //
 // Previews beside OUTPUT: OUTPUT-stem_pageN.png, each page as the show draws it on the
 // 320x400 screen (cell of line l, column c at x = 12c, y = 25l + 100; inks fully faded in),
 // over the planar picture when its resource is given, and OUTPUT-stem.png, all six.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <vector>
 
 #include "hosts/common/png_writer.h"
 #include "machine/monitor.h"
-#include "tools/font/font_source.h"
+#include "tools/invitation/font_text.h"
+#include "tools/invitation/glyph_choice.h"
+#include "tools/invitation/page_lines.h"
+#include "tools/invitation/source_reader.h"
+
+using namespace invitation;
 
 namespace {
 
-constexpr int Pages = 6, Lines = 10, ScreenW = 320, ScreenH = 400;
-constexpr int LineLengths[Lines] = {14, 15, 18, 19, 20, 25, 25, 25, 25, 25};
+constexpr int Pages = PageCount, Lines = PageLines, ScreenW = 320, ScreenH = 400;
+constexpr int GlyphWidth = GlyphPixelsWide, GlyphHeight = GlyphPixelsTall;
 
 using Page = std::vector<uint8_t>; // 211 glyph numbers, line by line
 
-[[noreturn]] void Fail(const std::string& where, const std::string& what) {
-    throw std::runtime_error(where + ": " + what);
+std::string ReadText(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in && !in.eof()) {
+        throw std::runtime_error("cannot read " + fileName);
+    }
+    if (text.empty()) {
+        throw std::runtime_error("cannot read " + fileName + " (or it is empty)");
+    }
+    return text;
 }
 
-std::vector<Page> ReadPages(const std::string& fileName, const FontSource& font) {
-    std::ifstream in(fileName);
-    if (!in) {
-        throw std::runtime_error("cannot open " + fileName);
+// Throws the faults, one a line, each after the file's name.
+void Refuse(const std::string& fileName, const Faults& faults) {
+    if (faults.empty()) {
+        return;
     }
-    std::vector<Page> pages;
-    int line = Lines; // lines of the current page read so far
-    std::string text;
-    for (int lineNumber = 1; std::getline(in, text); ++lineNumber) {
-        std::string at = fileName + ":" + std::to_string(lineNumber);
-        if (text.empty() || text[0] == '#') {
-            continue;
-        }
-        if (text[0] != '|') {
-            if (text != "page " + std::to_string(pages.size() + 1)) {
-                Fail(at, "expected \"page " + std::to_string(pages.size() + 1) +
-                             "\", a comment, an empty line or a line between bars");
-            }
-            if (line < Lines) {
-                Fail(at, "page " + std::to_string(pages.size()) + " has only " +
-                             std::to_string(line) + " lines, it needs 10");
-            }
-            pages.emplace_back();
-            line = 0;
-            continue;
-        }
-        if (pages.empty() || line == Lines) {
-            Fail(at, pages.empty()
-                         ? "text before \"page 1\""
-                         : "page " + std::to_string(pages.size()) + " has more than 10 lines");
-        }
-        std::string where =
-            at + ": page " + std::to_string(pages.size()) + ", line " + std::to_string(line + 1);
-        if (text.size() < 2 || text.back() != '|') {
-            Fail(where, "the line must end with a bar");
-        }
-        std::string body = text.substr(1, text.size() - 2);
-        if (static_cast<int>(body.size()) != LineLengths[line]) {
-            Fail(where, std::to_string(body.size()) + " characters, the line holds " +
-                            std::to_string(LineLengths[line]));
-        }
-        for (size_t c = 0; c < body.size(); ++c) {
-            int number = font.GlyphNumber(body[c]);
-            if (number == 0) {
-                Fail(where + ", column " + std::to_string(c + 1),
-                     std::string("no glyph for '") + body[c] + "'");
-            }
-            pages.back().push_back(static_cast<uint8_t>(number));
-        }
-        ++line;
+    std::string all;
+    for (const Fault& f : faults) {
+        all += (all.empty() ? "" : "\npage_text: ") + fileName + ": " + f.message;
     }
-    if (pages.size() != Pages || line < Lines) {
-        throw std::runtime_error(fileName + ": six pages of ten lines expected, found " +
-                                 std::to_string(pages.size()) + " pages");
-    }
-    return pages;
+    throw std::runtime_error(all);
 }
-
 // The planar picture's resource: stored palette (blue, green, red), then 179x203 pixels.
 struct Backdrop {
     std::vector<uint8_t> indexes = std::vector<uint8_t>(ScreenW * ScreenH, 0);
@@ -116,19 +84,21 @@ Backdrop ReadBackdrop(const std::string& fileName) {
 
 // Draws PAGE over the backdrop into a 320x400 RGB picture, glyphs opaque as the blit has
 // them, the inks 2, 3, 4 as the greys of fade level 63.
-std::vector<uint8_t> RenderPage(const Page& page, const FontSource& font, Backdrop b) {
+std::vector<uint8_t> RenderPage(const Page& page, const StoredText& stored, const FontText& font,
+                                Backdrop b) {
     for (int k = 1; k <= 3; ++k) {
         b.palette[k + 1][0] = b.palette[k + 1][1] = b.palette[k + 1][2] =
             static_cast<uint8_t>(63 * k / 3);
     }
     size_t position = 0;
     for (int l = 1; l <= Lines; ++l) {
-        for (int c = 1; c <= LineLengths[l - 1]; ++c) {
+        for (int c = 1; c <= PageLineLengths[l - 1]; ++c) {
             int number = page[position++];
             for (int y = 0; y < GlyphHeight; ++y) {
                 for (int x = 0; x < GlyphWidth; ++x) {
-                    uint8_t v =
-                        number == BlankGlyph ? 0 : font.glyphs[number - 1][y * GlyphWidth + x];
+                    uint8_t v = number == BlankGlyphNumber
+                                    ? 0
+                                    : font.glyphs[stored.glyphs[number - 1]][y * GlyphWidth + x];
                     b.indexes[(25 * l + 100 + y) * ScreenW + 12 * c + x] = v;
                 }
             }
@@ -144,7 +114,7 @@ std::vector<uint8_t> RenderPage(const Page& page, const FontSource& font, Backdr
 }
 
 void WritePreviews(const std::string& output, const std::vector<Page>& pages,
-                   const FontSource& font, const Backdrop& backdrop) {
+                   const StoredText& stored, const FontText& font, const Backdrop& backdrop) {
     auto dot = output.rfind('.');
     std::string stem = dot == std::string::npos ? output : output.substr(0, dot);
     // The sheet: three pages across, two down, each pixel doubled in width, which is
@@ -152,7 +122,7 @@ void WritePreviews(const std::string& output, const std::vector<Page>& pages,
     const int sheetW = 3 * 2 * ScreenW, sheetH = 2 * ScreenH;
     std::vector<uint8_t> sheet(static_cast<size_t>(sheetW) * sheetH * 3);
     for (int p = 0; p < Pages; ++p) {
-        std::vector<uint8_t> rgb = RenderPage(pages[p], font, backdrop);
+        std::vector<uint8_t> rgb = RenderPage(pages[p], stored, font, backdrop);
         std::string name = stem + "_page" + std::to_string(p + 1) + ".png";
         if (!WritePng(name, ScreenW, ScreenH, rgb.data())) {
             throw std::runtime_error("cannot write " + name);
@@ -176,26 +146,41 @@ void WritePreviews(const std::string& output, const std::vector<Page>& pages,
 
 int main(int argc, char** argv) {
     if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: page_text OUTPUT PAGES_TXT FONT_TXT [PLANAR_RESOURCE]\n");
+        std::fprintf(stderr, "usage: page_text OUTPUT SOURCE FONT_TXT [PLANAR_RESOURCE]\n");
         return 64;
     }
     try {
-        FontSource font = ReadFontSource(argv[3]);
-        std::vector<Page> pages = ReadPages(argv[2], font);
-        std::vector<uint8_t> bytes;
-        for (const Page& p : pages) {
-            bytes.insert(bytes.end(), p.begin(), p.end());
+        Faults faults;
+        FontText font = ReadFontText(ReadText(argv[3]), faults);
+        Refuse(argv[3], faults);
+        Source source = ReadSource(ReadText(argv[2]), faults);
+        std::array<ShownPage, PageCount> shown;
+        for (int p = 0; p < Pages; ++p) {
+            if (!source.pages[p]) {
+                faults.push_back({"source", "page " + std::to_string(p + 1) + " is not given"});
+                continue;
+            }
+            shown[p] = LayPage(p + 1, *source.pages[p], font, faults);
+        }
+        Refuse(argv[2], faults);
+        StoredText stored = StoreText(shown, font, faults);
+        Refuse(argv[2], faults);
+        std::vector<Page> pages;
+        for (int p = 0; p < Pages; ++p) {
+            pages.emplace_back(stored.text.begin() + p * PageGlyphs,
+                               stored.text.begin() + (p + 1) * PageGlyphs);
         }
         std::ofstream out(argv[1], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(stored.text.data()),
+                  static_cast<std::streamsize>(stored.text.size()));
         out.close();
         if (!out) {
             throw std::runtime_error(std::string("cannot write ") + argv[1]);
         }
-        WritePreviews(argv[1], pages, font, ReadBackdrop(argc == 5 ? argv[4] : ""));
+        WritePreviews(argv[1], pages, stored, font, ReadBackdrop(argc == 5 ? argv[4] : ""));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "page_text: %s\n", e.what());
+        std::remove(argv[1]);
         return 1;
     }
     return 0;

@@ -1,7 +1,7 @@
-# The title resource: palette and the four title sprites, lettering drawn by distance.
-tovra_generator(title ${GEN_DIR}/res2_title.bin)
-# The picture generators must give the same bytes everywhere: no fusing of a multiply and an
-# add into one rounding, which some CPUs would do and others not.
-target_compile_options(title PRIVATE -ffp-contract=off)
-target_compile_options(tool_common PRIVATE -ffp-contract=off)
+# The title resource: palette and the four title sprites, our own title words of
+# data/invitation.txt painted by the builder's title painter, with the previews.
+tovra_generator(title ${GEN_DIR}/res2_title.bin
+    ARGS ${CMAKE_SOURCE_DIR}/data/invitation.txt
+    DEPENDS ${CMAKE_SOURCE_DIR}/data/invitation.txt)
+target_link_libraries(title PRIVATE invitation)
 add_custom_target(title_data DEPENDS ${GEN_DIR}/res2_title.bin)

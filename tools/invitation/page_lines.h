@@ -1,0 +1,28 @@
+// The lines of a text page as the show draws them: each line of the source made into exactly
+// as many characters as its place on the page holds, lowercase shown as capitals.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "scenes/scene_data.h"
+#include "tools/invitation/fault.h"
+#include "tools/invitation/font_text.h"
+#include "tools/invitation/source_reader.h"
+
+namespace invitation {
+
+// A page as shown: line L (from 0) has PageLineLengths[L] characters, all of them the space
+// or characters the font has.
+using ShownPage = std::array<std::string, PageLines>;
+
+// Called by the block builder and the page text's generator. Lays out LINES, the lines written
+// for page PAGE (1 to 6): a bare line loses its blanks at both ends, a line between bars
+// |...| keeps everything between them; both are padded with blanks, and missing lines are
+// blank. A line too long, a bar left open or a character FONT lacks is a fault (field
+// "page P line L") naming the page, line and column.
+ShownPage LayPage(int page, const std::vector<SourceLine>& lines, const FontText& font,
+                  Faults& faults);
+
+} // namespace invitation
