@@ -87,10 +87,11 @@ var TovraMakerPage = (function () {
   const ownSource = () => readSource(UTF8ToString(Module._maker_own_source()));
   function make(source) {
     Module._maker_clear_files();
-    for (const [name, bytes] of state.files) {
+    // (No destructuring in for-of: emscripten's minifier of this file loses it.)
+    state.files.forEach((bytes, name) => {
       withBytes(utf8(name), (nameAt, nameSize) =>
         withBytes(bytes, (at, size) => Module._maker_add_file(nameAt, nameSize, at, size)));
-    }
+    });
     withBytes(utf8(source), (at, n) => Module._maker_make(at, n));
     const faults = JSON.parse(UTF8ToString(Module._maker_faults()));
     if (faults.length) return { faults, block: null, module: null };

@@ -4,8 +4,13 @@
 # program's core on a preview host of this directory; the page carries the built invitation
 # page as the template it writes new ones from.
 set(MAKER_DIR ${ROOT}/maker/page)
-file(GLOB MAKER_BUILDER_SOURCES CONFIGURE_DEPENDS ${ROOT}/tools/invitation/*.cpp
-     ${ROOT}/tools/common/*.cpp)
+# The builder's own libraries, compiled here by emscripten as the native build compiles them.
+include(${ROOT}/tools/common/gen_core.cmake)
+include(${ROOT}/tools/invitation/invitation.cmake)
+foreach(library gen_core invitation)
+    target_compile_options(${library} PRIVATE -Wall -Wextra -fexceptions -mbulk-memory)
+    target_include_directories(${library} SYSTEM PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/compat)
+endforeach()
 file(GLOB MAKER_SOURCES CONFIGURE_DEPENDS ${MAKER_DIR}/*.cpp)
 
 # Emscripten's compiler must not see /usr/include; the pictures' decoder is Debian's stb, so a
@@ -15,17 +20,14 @@ file(MAKE_DIRECTORY ${MAKER_STB})
 if(NOT EXISTS ${MAKER_STB}/stb)
     file(CREATE_LINK /usr/include/stb ${MAKER_STB}/stb SYMBOLIC)
 endif()
+target_include_directories(invitation SYSTEM PRIVATE ${MAKER_STB} ${MAKER_STB}/stb)
 
 add_executable(tovrainv_maker ${CORE_SOURCES} ${ROOT}/hosts/common/frame_scale.cpp
-               ${ROOT}/hosts/common/trace_off.cpp ${MAKER_BUILDER_SOURCES} ${MAKER_SOURCES}
-               ${TOVRA_OWN_TEXT})
+               ${ROOT}/hosts/common/trace_off.cpp ${MAKER_SOURCES})
 set_target_properties(tovrainv_maker PROPERTIES OUTPUT_NAME tovrainv-maker SUFFIX ".js")
 target_include_directories(tovrainv_maker PRIVATE ${ROOT} ${TOVRA_LIBOPENMPT}/include)
-target_include_directories(tovrainv_maker SYSTEM PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/compat
-                           ${MAKER_STB} ${MAKER_STB}/stb)
-# The same bytes as the native builder: no fused multiply-adds, as the generators are built.
-target_compile_options(tovrainv_maker PRIVATE -Wall -Wextra -fexceptions -O2 -mbulk-memory
-                       -ffp-contract=off)
+target_include_directories(tovrainv_maker SYSTEM PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/compat)
+target_compile_options(tovrainv_maker PRIVATE -Wall -Wextra -fexceptions -O2 -mbulk-memory)
 set(MAKER_EXPORTS _malloc,_free,_maker_set_own,_maker_clear_files,_maker_add_file,
     _maker_named_files,_maker_read_source,_maker_own_source,_maker_make,_maker_faults,
     _maker_block,_maker_block_size,_maker_module,_maker_module_size,_maker_preview,
@@ -38,7 +40,7 @@ target_link_options(tovrainv_maker PRIVATE
     -sEXPORTED_RUNTIME_METHODS=UTF8ToString
     --pre-js ${MAKER_DIR}/maker.js)
 set_property(TARGET tovrainv_maker APPEND PROPERTY LINK_DEPENDS ${MAKER_DIR}/maker.js)
-target_link_libraries(tovrainv_maker PRIVATE ${TOVRA_LIBOPENMPT}/lib/libopenmpt.a)
+target_link_libraries(tovrainv_maker PRIVATE invitation ${TOVRA_LIBOPENMPT}/lib/libopenmpt.a)
 
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/tovrainv-maker.html
     COMMAND ${NODE} ${MAKER_DIR}/assemble_maker.js ${MAKER_DIR}/maker.html

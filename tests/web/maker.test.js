@@ -34,7 +34,7 @@ test('the maker page', { timeout: 300000 }, async (t) => {
     assert.equal(state.state, 'made', `the maker: ${await page.locator('#status').textContent()}`);
     assert.equal(state.block, maker.sha256(fs.readFileSync(path.join(nativeBuild, 'data', 'block.bin'))), 'the block');
     assert.equal(state.module, maker.sha256(fs.readFileSync(path.join(nativeBuild, 'tovra.mod'))), 'the module');
-    assert.equal(await page.locator('#title1').inputValue(), 'TOVRA', 'the fields start from our own invitation');
+    assert.equal(await page.locator('#title1').inputValue(), 'THE', 'the fields start from our own invitation');
     assert.deepEqual(log.requests, [], 'requests');
     assert.deepEqual(log.errors, [], 'errors');
     await context.close();
@@ -145,7 +145,7 @@ test('the maker page', { timeout: 300000 }, async (t) => {
     assert.equal(await page.locator('main img').count(), 0, 'an element made from the words');
     assert.equal(await page.evaluate(() => window.ran), undefined, 'a script run from the words');
     await line.fill('HELLO');
-    await page.locator('#title1').fill('TOVRA');
+    await page.locator('#title1').fill('THE');
     state = await maker.awaitMake(page, Number(state.makes));
     for (let tries = 0; state.state !== 'made' && tries < 50; tries++) {
       state = await maker.awaitMake(page, Number(state.makes));
