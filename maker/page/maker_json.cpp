@@ -99,7 +99,9 @@ std::string NamesJson(const std::vector<std::string>& names) {
 
 std::string FieldText(const std::string& line) {
     if (line.size() >= 2 && line.front() == '|' && line.back() == '|') {
-        return line.substr(1, line.size() - 2);
+        // The blanks at the end are only padding, which the page puts back itself.
+        const std::string inside = line.substr(1, line.size() - 2);
+        return inside.substr(0, inside.find_last_not_of(' ') + 1);
     }
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos) {

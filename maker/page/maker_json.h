@@ -16,8 +16,8 @@ std::string FaultsJson(const invitation::Faults& faults);
 // Called by the maker's exports; ["name", ...].
 std::string NamesJson(const std::vector<std::string>& names);
 // Called by the maker's exports and the tests; what a page's field shows for LINE as the
-// source writes it: the text between the bars of a line between bars, a bare line without
-// its blanks at both ends.
+// source writes it: the text between the bars of a line between bars without the blanks at
+// its end, a bare line without its blanks at both ends.
 std::string FieldText(const std::string& line);
 // Called by the maker's exports; {"title": [4 words] or null, "picture"/"reveal"/"music":
 // name or null, "pages": [6 x (10 field texts or null)], "faults": [...]}.

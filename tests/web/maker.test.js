@@ -53,7 +53,7 @@ test('the maker page', { timeout: 300000 }, async (t) => {
     assert.equal(state.block, maker.sha256(cli.block), 'the block');
     assert.equal(state.module, maker.sha256(cli.module), 'the module');
     assert.equal(await page.locator('#title2').inputValue(), 'HARBOUR', 'the title fields');
-    assert.equal(await page.locator('#line8').inputValue(), '  BRING A LANTERN.       ', 'a line between bars');
+    assert.equal(await page.locator('#line8').inputValue(), '  BRING A LANTERN.', 'a line between bars');
 
     // Written again from the fields (a word changed and changed back), the same bytes.
     const before = Number(state.makes);
