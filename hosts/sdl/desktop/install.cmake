@@ -1,5 +1,6 @@
 # `make install` (cmake --install): the program as a desktop user gets it. Under PREFIX:
 #   bin/tovrainv                      the launcher, which runs the program where its files are
+#   bin/tovrainv-make                 the maker of one's own invitation
 #   share/tovrainv/                   tovrainv.exe, tovra.mod and, once `make web` built it,
 #                                     the page tovrainv.html
 #   share/applications/ID.desktop     the desktop entry
@@ -31,6 +32,7 @@ add_custom_command(OUTPUT ${staged}/tovrainv.exe
 add_custom_target(installed_program ALL DEPENDS ${staged}/tovrainv.exe)
 
 install(PROGRAMS ${staged}/tovrainv DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tovrainv-make DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${staged}/tovrainv.exe DESTINATION ${files_dir})
 install(FILES ${TOVRA_MODULE} DESTINATION ${files_dir})
 install(FILES ${staged}/${TOVRA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
