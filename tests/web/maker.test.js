@@ -40,29 +40,32 @@ test('the maker page', { timeout: 300000 }, async (t) => {
     await context.close();
   });
 
-  await t.test('a source opened with its files makes the bytes the CLI makes', async () => {
-    const invitation = maker.ownInvitation();
-    const files = maker.writeInvitation(invitation);
-    const out = fs.mkdtempSync(path.join(os.tmpdir(), 'tovrainv-made-'));
-    const made = await maker.runMake(files.source, out);
-    assert.equal(made.code, 0, `tovrainv-make: ${made.stderr}`);
-    const cli = maker.madeBytes(out);
-    const { page, context } = await openMaker(browser);
-    const state = await maker.openSource(page, files.paths);
-    assert.equal(state.state, 'made', `the maker: ${await page.locator('#status').textContent()}`);
-    assert.equal(state.block, maker.sha256(cli.block), 'the block');
-    assert.equal(state.module, maker.sha256(cli.module), 'the module');
-    assert.equal(await page.locator('#title2').inputValue(), 'HARBOUR', 'the title fields');
-    assert.equal(await page.locator('#line8').inputValue(), '  BRING A LANTERN.', 'a line between bars');
+  for (const files of [false, true]) {
+    const what = files ? 'its own words, pictures and music' : 'its own words only';
+    await t.test(`a source opened with its files makes the bytes the CLI makes: ${what}`, async () => {
+      const invitation = maker.ownInvitation({ files });
+      const written = maker.writeInvitation(invitation);
+      const out = fs.mkdtempSync(path.join(os.tmpdir(), 'tovrainv-made-'));
+      const made = await maker.runMake(written.source, out);
+      assert.equal(made.code, 0, `tovrainv-make: ${made.stderr}`);
+      const cli = maker.madeBytes(out);
+      const { page, context } = await openMaker(browser);
+      const state = await maker.openSource(page, written.paths);
+      assert.equal(state.state, 'made', `the maker: ${await page.locator('#status').textContent()}`);
+      assert.equal(state.block, maker.sha256(cli.block), 'the block');
+      assert.equal(state.module, maker.sha256(cli.module), 'the module');
+      assert.equal(await page.locator('#title2').inputValue(), 'OTTER', 'the title fields');
+      assert.equal(await page.locator('#line8').inputValue(), '  BRING A LANTERN.', 'a line between bars');
 
-    // Written again from the fields (a word changed and changed back), the same bytes.
-    const before = Number(state.makes);
-    await page.locator('#title2').fill('HARBOURS');
-    await page.locator('#title2').fill('HARBOUR');
-    const again = await maker.awaitMake(page, before);
-    assert.deepEqual([again.block, again.module], [state.block, state.module], 'made again from the fields');
-    await context.close();
-  });
+      // Written again from the fields (a word changed and changed back), the same bytes.
+      const before = Number(state.makes);
+      await page.locator('#title2').fill('OTTERS');
+      await page.locator('#title2').fill('OTTER');
+      const again = await maker.awaitMake(page, before);
+      assert.deepEqual([again.block, again.module], [state.block, state.module], 'made again from the fields');
+      await context.close();
+    });
+  }
 
   await t.test('a file the source names is asked for by name until it is picked', async () => {
     const invitation = maker.ownInvitation();
@@ -91,7 +94,7 @@ test('the maker page', { timeout: 300000 }, async (t) => {
     { name: 'a line too long', source: withLine(3, 3, 'FROM 20:00 TO LATE AT NIGHT!'), page: 3, field: 'line3', word: 'too long' },
     { name: 'a character the font lacks', source: withLine(1, 1, 'WELCOME ~ALL'), page: 1, field: 'line1', word: '~' },
     { name: 'more than 41 different characters', source: withLine(6, 2, "?'\"/@&()+#=;QXZ"), field: null, word: '41' },
-    { name: 'a title word too long for its sprite', source: own.source.replace('NORD |', 'NORDNORDNORDNORDNORD |'), field: 'title1', word: 'NORDNORDNORD' },
+    { name: 'a title word too long for its sprite', source: own.source.replace('HEY |', 'HEYHEYHEYHEYHEYHEY |'), field: 'title1', word: 'HEYHEYHEY' },
     { name: 'a picture that does not decode', files: { 'lantern.png': Buffer.from('no picture at all') }, field: 'picture', word: 'lantern.png' },
     { name: 'an empty picture', files: { 'harbour.png': Buffer.alloc(0) }, field: 'reveal', word: 'harbour.png' },
     { name: 'music that is no module', files: { 'tune.mod': Buffer.alloc(3000, 7) }, field: 'music', word: 'tune.mod' },
@@ -160,6 +163,7 @@ test('the maker page', { timeout: 300000 }, async (t) => {
       const small = [];
       const unlabelled = [];
       for (const e of document.querySelectorAll('main button, main input')) {
+        if (!e.getClientRects().length) continue; // not shown
         const box = e.getBoundingClientRect();
         if (box.width < 44 || box.height < 44) small.push(`${e.id || e.textContent} ${box.width}x${box.height}`);
         if (e.tagName === 'INPUT' && !(e.labels && e.labels.length)) unlabelled.push(e.id);
@@ -178,7 +182,7 @@ test('the maker page', { timeout: 300000 }, async (t) => {
   await t.test('the keyboard reaches the fields in order, with a visible focus', async () => {
     const { page, context } = await openMaker(browser);
     const order = [];
-    for (let k = 0; k < 40; k++) {
+    while (!order.includes('save') && order.length < 60) {
       await page.keyboard.press('Tab');
       const focused = await page.evaluate(() => {
         const e = document.activeElement;

@@ -59,12 +59,13 @@ function trackerModule(title = 'maker test') {
   return Buffer.concat([head, pattern, sample]);
 }
 
-// Our made invitation: its own title, pages, pictures and music.
-function ownInvitation() {
-  return {
+// Our made invitation: its own title, pages, pictures and music; without FILES, only its own
+// words (the pictures and the music stay ours).
+function ownInvitation({ files = true } = {}) {
+  const invitation = {
     source: [
       '# A party of the tests.',
-      'title: NORD | HARBOUR | LANTERN | 27',
+      'title: HEY | OTTER | PARTY | 79',
       'picture: lantern.png',
       'reveal: harbour.png',
       'music: tune.mod',
@@ -77,8 +78,8 @@ function ownInvitation() {
       'SATURDAY 4 JUNE 2027',
       'AT THE OLD FERRY PIER.',
       '|  BRING A LANTERN.       |',
-      'music, tea & cake',
-      '(no tickets: just come)',
+      'music, tea and cake',
+      'no tickets: just come!',
       'page 2',
       'WHERE',
       '',
@@ -94,7 +95,7 @@ function ownInvitation() {
       'A FRIEND',
       'page 5',
       'MUSIC',
-      'BY THE HARBOUR BAND',
+      'BY THE BAND',
       'page 6',
       'SEE YOU THERE!',
     ].join('\n') + '\n',
@@ -105,8 +106,13 @@ function ownInvitation() {
     },
     // The lines the made page 1 shows, as its reader gives them.
     page1: ['WELCOME ALL!', 'NORD HARBOUR', 'INVITES YOU TO', 'THE LANTERN NIGHT', 'SATURDAY 4 JUNE 2027',
-      'AT THE OLD FERRY PIER.', 'BRING A LANTERN.', 'MUSIC, TEA & CAKE', '(NO TICKETS: JUST COME)'],
+      'AT THE OLD FERRY PIER.', 'BRING A LANTERN.', 'MUSIC, TEA AND CAKE', 'NO TICKETS: JUST COME!'],
   };
+  if (!files) {
+    invitation.source = invitation.source.replace(/^(picture|reveal|music): .*\n/gm, '');
+    invitation.files = {};
+  }
+  return invitation;
 }
 
 // The invitation's files in a fresh temporary directory; resolves to its path.
