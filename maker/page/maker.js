@@ -269,7 +269,7 @@ var TovraMakerPage = (function () {
       const button = document.createElement('button');
       button.type = 'button';
       button.id = 'show-page' + (p + 1);
-      button.textContent = 'Page ' + (p + 1);
+      button.textContent = String(p + 1);
       button.addEventListener('click', () => showPage(p));
       choice.append(button);
     }
@@ -339,7 +339,7 @@ var TovraMakerPage = (function () {
     }
     for (let p = 0; p < PAGES; ++p) {
       const button = byId('show-page' + (p + 1));
-      button.textContent = 'Page ' + (p + 1) + (onPage[p] ? ' !' : '');
+      button.textContent = (p + 1) + (onPage[p] ? ' !' : '');
       button.setAttribute('aria-label', 'Page ' + (p + 1) + (onPage[p] ? ', ' + onPage[p] + ' to mend' : ''));
     }
     const status = byId('status');
