@@ -129,8 +129,6 @@ var TovraMakerPage = (function () {
     state.title.forEach((word, w) => {
       if (word.includes('|')) {
         faults.push({ field: 'title ' + (w + 1), message: 'title word ' + (w + 1) + ' cannot hold a bar (|)' });
-      } else if (!word.trim()) {
-        faults.push({ field: 'title ' + (w + 1), message: 'title word ' + (w + 1) + ' is empty' });
       }
     });
     return faults;
