@@ -22,14 +22,14 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 # append it to test_packages; a package only one other command needs goes into that set.
 run_packages=(
     build-essential cmake pkg-config
-    libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libssl-dev
+    libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libssl-dev libstb-dev
     kbd console-data
 )
 web_packages=(emscripten nodejs dpkg-dev)
 bench_packages=(libbenchmark-dev libpixman-1-dev)
 # The unit tests' framework; the fuzz build needs it too, as it configures the tests'
 # directory, where its targets live.
-unit_packages=(libgtest-dev libgmock-dev googletest)
+unit_packages=(libgtest-dev libgmock-dev googletest libjpeg-dev)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 test_packages=(
     clang-format

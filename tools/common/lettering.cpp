@@ -73,9 +73,43 @@ struct Glyph {
     double width;
 };
 
-constexpr Glyph Glyphs[] = {{'T', 0.84}, {'H', 0.82}, {'E', 0.70}, {'O', 0.88},
-                            {'V', 0.90}, {'R', 0.82}, {'A', 0.98}, {'P', 0.80},
-                            {'Y', 0.90}, {'9', 0.74}, {'7', 0.70}};
+constexpr Glyph Glyphs[] = {{'T', 0.84},
+                            {'H', 0.82},
+                            {'E', 0.70},
+                            {'O', 0.88},
+                            {'V', 0.90},
+                            {'R', 0.82},
+                            {'A', 0.98},
+                            {'P', 0.80},
+                            {'Y', 0.90},
+                            {'9', 0.74},
+                            {'7', 0.70},
+                            // The rest of the alphabet and the digits, for other parties' titles.
+                            {'B', 0.80},
+                            {'C', 0.82},
+                            {'D', 0.84},
+                            {'F', 0.68},
+                            {'G', 0.86},
+                            {'I', 0.235},
+                            {'J', 0.74},
+                            {'K', 0.84},
+                            {'L', 0.66},
+                            {'M', 1.04},
+                            {'N', 0.86},
+                            {'Q', 0.88},
+                            {'S', 0.78},
+                            {'U', 0.84},
+                            {'W', 1.24},
+                            {'X', 0.90},
+                            {'Z', 0.76},
+                            {'0', 0.76},
+                            {'1', 0.50},
+                            {'2', 0.74},
+                            {'3', 0.74},
+                            {'4', 0.80},
+                            {'5', 0.74},
+                            {'6', 0.74},
+                            {'8', 0.76}};
 
 } // namespace
 
@@ -138,6 +172,103 @@ double GlyphDistance(char c, double x, double y) {
     }
     case '7':
         return Union(Box(x, y, 0, 0, w, s), Diagonal(x, y, w - Slant, 0, w * 0.22, 1));
+    case 'B': {
+        double upper = Intersect(Ring(x, y, -0.3, 0, w * 0.92, 0.5 + s / 2, 0.24, s), -x + s * 0.5);
+        double lower = Intersect(Ring(x, y, -0.3, 0.5 - s / 2, w, 1, 0.26, s), -x + s * 0.5);
+        return Union(Box(x, y, 0, 0, s, 1), Union(upper, lower));
+    }
+    case 'C':
+        return Intersect(Ring(x, y, 0, 0, w, 1, 0.34, s), -Box(x, y, w * 0.5, s, w + 1, 1 - s, 0));
+    case 'D':
+        return Union(Box(x, y, 0, 0, s, 1),
+                     Intersect(Ring(x, y, -0.3, 0, w, 1, 0.34, s), -x + s * 0.5));
+    case 'F':
+        return Union(Union(Box(x, y, 0, 0, s, 1), Box(x, y, 0, 0, w, s * 0.85)),
+                     Box(x, y, 0, 0.5 - s * 0.425, w * 0.86, 0.5 + s * 0.425));
+    case 'G': {
+        double open = Intersect(Ring(x, y, 0, 0, w, 1, 0.34, s),
+                                -Box(x, y, w * 0.5, s, w + 1, 0.5 - s / 2, 0));
+        return Union(open, Box(x, y, w * 0.46, 0.5 - s / 2, w, 0.5 + s / 2));
+    }
+    case 'I':
+        return Box(x, y, 0, 0, s, 1);
+    case 'J':
+        return Union(Box(x, y, w - s, 0, w, 0.62),
+                     Intersect(Ring(x, y, 0, 0, w, 1, 0.34, s), 0.6 - y));
+    case 'K':
+        return Union(Union(Box(x, y, 0, 0, s, 1), Diagonal(x, y, w - Slant, 0, s * 0.6, 0.58)),
+                     Diagonal(x, y, w * 0.3, 0.42, w - Slant, 1));
+    case 'L':
+        return Union(Box(x, y, 0, 0, s, 1), Box(x, y, 0, 1 - s, w, 1));
+    case 'M':
+        return Union(Union(Box(x, y, 0, 0, s, 1), Box(x, y, w - s, 0, w, 1)),
+                     Union(Diagonal(x, y, 0, 0, w / 2 - Slant / 2, 0.72),
+                           Diagonal(x, y, w - Slant, 0, w / 2 - Slant / 2, 0.72)));
+    case 'N':
+        return Union(Union(Box(x, y, 0, 0, s, 1), Box(x, y, w - s, 0, w, 1)),
+                     Diagonal(x, y, 0, 0, w - Slant, 1));
+    case 'Q':
+        return Union(Ring(x, y, 0, 0, w, 1, 0.34, s), Diagonal(x, y, w * 0.42, 0.6, w - Slant, 1));
+    case 'S': {
+        double upper = Intersect(Ring(x, y, 0, 0, w, 0.5 + s / 2, 0.26, s),
+                                 -Box(x, y, w * 0.5, s, w + 1, 0.5 - s / 2, 0));
+        double lower = Intersect(Ring(x, y, 0, 0.5 - s / 2, w, 1, 0.26, s),
+                                 -Box(x, y, -1, 0.5 + s / 2, w * 0.5, 1 - s, 0));
+        return Union(upper, lower);
+    }
+    case 'U':
+        return Intersect(Ring(x, y, 0, -1, w, 1, 0.34, s), -y);
+    case 'W': {
+        const double q = w / 4 - Slant / 2;
+        return Union(
+            Union(Diagonal(x, y, 0, 0, q, 1), Diagonal(x, y, w / 2 - Slant / 2, 0.3, q, 1)),
+            Union(Diagonal(x, y, w / 2 - Slant / 2, 0.3, w - q - Slant, 1),
+                  Diagonal(x, y, w - Slant, 0, w - q - Slant, 1)));
+    }
+    case 'X':
+        return Union(Diagonal(x, y, 0, 0, w - Slant, 1), Diagonal(x, y, w - Slant, 0, 0, 1));
+    case 'Z':
+        return Union(Union(Box(x, y, 0, 0, w, s), Box(x, y, 0, 1 - s, w, 1)),
+                     Diagonal(x, y, w - Slant, s * 0.5, 0, 1 - s * 0.5));
+    case '0':
+        return Ring(x, y, 0, 0, w, 1, 0.3, s * 0.88);
+    case '1':
+        return Union(Box(x, y, w - s, 0, w, 1), Diagonal(x, y, w - s - Slant * 0.6, 0, 0, 0.34));
+    case '2': {
+        double arc =
+            Intersect(Ring(x, y, 0, 0, w, 0.62, 0.3, s * 0.88), Union(y - 0.31, w / 2 - x));
+        return Union(Union(arc, Diagonal(x, y, w - Slant, 0.4, 0, 1 - s)),
+                     Box(x, y, 0, 1 - s * 0.88, w, 1));
+    }
+    case '3': {
+        const double s3 = s * 0.88;
+        // The bowls open to the left past their stroke, or the 3 would read as an 8.
+        double upper = Intersect(Ring(x, y, 0, 0, w, 0.5 + s3 / 2, 0.26, s3), w * 0.36 - x);
+        double lower = Intersect(Ring(x, y, 0, 0.5 - s3 / 2, w, 1, 0.28, s3), w * 0.36 - x);
+        return Union(upper, lower);
+    }
+    case '4':
+        return Union(
+            Union(Box(x, y, w * 0.62, 0, w * 0.62 + s, 1), Box(x, y, 0, 0.62, w, 0.62 + s)),
+            Diagonal(x, y, w * 0.62 - Slant * 0.4, 0, 0, 0.62 + s * 0.2));
+    case '5': {
+        const double s5 = s * 0.88;
+        double bowl = Intersect(Ring(x, y, 0, 0.4, w, 1, 0.28, s5), w * 0.2 - x);
+        return Union(Union(Box(x, y, 0, 0, w, s5), Box(x, y, 0, 0, s5, 0.4 + s5)), bowl);
+    }
+    case '6': {
+        // The 9 turned over.
+        const double r = 0.3, s6 = s * 0.88;
+        double bottom = Ring(x, y, 0, 0.34, w, 1, r, s6);
+        double full = Ring(x, y, 0, 0, w, 1, r, s6);
+        double keep = Union(x - w / 2, y - r); // left half, or the top arc
+        return Union(bottom, Intersect(Intersect(full, y - 0.6), keep));
+    }
+    case '8': {
+        const double s8 = s * 0.85;
+        return Union(Ring(x, y, w * 0.05, 0, w * 0.95, 0.5 + s8 * 0.45, 0.24, s8),
+                     Ring(x, y, 0, 0.5 - s8 * 0.45, w, 1, 0.28, s8));
+    }
     default:
         return Far;
     }

@@ -8,7 +8,8 @@
 namespace gen {
 
 // Signed distance from (x, y) to the outline of glyph C placed with its left edge at x = 0:
-// negative inside. Characters the face lacks (and ' ') are empty and give a large value.
+// negative inside. The face has A to Z and 0 to 9; other characters (and ' ') are empty and
+// give a large value.
 double GlyphDistance(char c, double x, double y);
 // Advance width of glyph C, without spacing.
 double GlyphWidth(char c);

@@ -77,6 +77,17 @@ std::vector<uint8_t> ResourceBytes(const Palette6& palette,
     return bytes;
 }
 
+bool WriteResource(const std::string& path, const Palette6& palette,
+                   const std::vector<const Indexed*>& bitmaps) {
+    const std::vector<uint8_t> bytes = ResourceBytes(palette, bitmaps);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 std::string SiblingPath(const std::string& output, const std::string& suffix) {
     size_t slash = output.find_last_of('/');
     size_t dot = output.find_last_of('.');

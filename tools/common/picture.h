@@ -64,7 +64,7 @@ bool CheckPalette(const char* tool, const Palette6& palette, int largest);
 bool BorderIsZero(const Indexed& bitmap);
 
 // A resource's bytes: the palette in stored order (blue, green, red per entry), then the
-// bitmaps back to back.
+// bitmaps back to back. Called by WriteResource and the invitation maker.
 std::vector<uint8_t> ResourceBytes(const Palette6& palette,
                                    const std::vector<const Indexed*>& bitmaps);
 // Writes a resource: the palette in stored order (blue, green, red per entry), then the

@@ -6,8 +6,10 @@
 #include "tools/invitation/block_layout.h"
 #include "tools/invitation/font_text.h"
 #include "tools/invitation/glyph_choice.h"
+#include "tools/invitation/module_check.h"
 #include "tools/invitation/own_text.h"
 #include "tools/invitation/page_lines.h"
+#include "tools/invitation/picture_fit.h"
 #include "tools/invitation/source_reader.h"
 #include "tools/invitation/title_painter.h"
 
@@ -29,13 +31,6 @@ const std::vector<uint8_t>* Named(const NamedFile& file, const char* key, const 
         return nullptr;
     }
     return &it->second;
-}
-
-// Files the maker cannot make into resources yet: refused, so no one gets our own in their
-// place unawares.
-void NotYetRead(const NamedFile& file, const char* key, const char* what, Faults& faults) {
-    faults.push_back({key, std::string(key) + ": " + file.name + " is not read: this maker " +
-                               "does not make " + what + " yet (leave the line out to keep ours)"});
 }
 
 } // namespace
@@ -85,14 +80,21 @@ Made MakeInvitation(const std::string& sourceText, const Files& files, const Own
     std::vector<uint8_t> planar = Slice(own.block, PlanarPictureResource);
     std::vector<uint8_t> reveal = Slice(own.block, RevealPictureResource);
     std::vector<uint8_t> module = own.module;
-    if (!source.picture.name.empty() && Named(source.picture, "picture", files, faults)) {
-        NotYetRead(source.picture, "picture", "pictures", faults);
+    if (!source.picture.name.empty()) {
+        if (const auto* bytes = Named(source.picture, "picture", files, faults)) {
+            planar = FitPlanarPicture(*bytes, source.picture.name, faults);
+        }
     }
-    if (!source.reveal.name.empty() && Named(source.reveal, "reveal", files, faults)) {
-        NotYetRead(source.reveal, "reveal", "pictures", faults);
+    if (!source.reveal.name.empty()) {
+        if (const auto* bytes = Named(source.reveal, "reveal", files, faults)) {
+            reveal = FitRevealPicture(*bytes, source.reveal.name, faults);
+        }
     }
-    if (!source.music.name.empty() && Named(source.music, "music", files, faults)) {
-        NotYetRead(source.music, "music", "music", faults);
+    if (!source.music.name.empty()) {
+        if (const auto* bytes = Named(source.music, "music", files, faults)) {
+            module = *bytes;
+            CheckModule(*bytes, source.music.name, faults);
+        }
     }
 
     std::array<ShownPage, PageCount> pages;

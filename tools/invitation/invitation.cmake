@@ -1,7 +1,10 @@
 # The invitation builder as a library, `invitation`: no files, no libpng, nothing but the C++
 # library, so that the maker page can compile it to WebAssembly as it is. It holds our own
 # invitation source and font (data/), which fill in whatever a user's source leaves out.
-# Needs the target gen_core (tools/common/gen_core.cmake).
+# Needs the target gen_core (tools/common/gen_core.cmake). The pictures are decoded by
+# Debian's stb_image (libstb-dev); the module check plays a module with the program's own
+# player: the target INVITATION_CORE names (natively tovra_core), or, where it is empty, the
+# program's core sources compiled into the program that links the library.
 set(INVITATION_DIR ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(INVITATION_TOP ${INVITATION_DIR}/../.. ABSOLUTE)
 set(INVITATION_OWN_TEXT ${CMAKE_CURRENT_BINARY_DIR}/invitation/own_text.cpp)
@@ -15,7 +18,7 @@ add_custom_command(OUTPUT ${INVITATION_OWN_TEXT}
 file(GLOB INVITATION_SOURCES CONFIGURE_DEPENDS ${INVITATION_DIR}/*.cpp)
 add_library(invitation STATIC ${INVITATION_SOURCES} ${INVITATION_OWN_TEXT})
 target_include_directories(invitation PUBLIC ${INVITATION_TOP})
-target_link_libraries(invitation PUBLIC gen_core)
+target_link_libraries(invitation PUBLIC gen_core ${INVITATION_CORE})
 # The title is painted by floating point: the same bytes everywhere only without fused
 # multiply-adds, which some CPUs would do and others not.
 target_compile_options(invitation PRIVATE -ffp-contract=off)

@@ -228,9 +228,8 @@ Title PaintTitle(const std::array<std::string, TitleSpriteCount>& words, Faults&
                                                         : "the byte " + std::to_string(c);
                 list += (i == 0 ? "" : i + 1 == lacking.size() ? " or " : ", ") + one;
             }
-            faults.push_back(
-                {field, named + ": the title's lettering has no " + list +
-                            " (it has T, H, E, O, V, R, A, P, Y, 9, 7 and the space)"});
+            faults.push_back({field, named + ": the title's lettering has no " + list +
+                                         " (it has A to Z, 0 to 9 and the space)"});
             continue;
         }
         SpriteSpec spec = Spec(k, word);

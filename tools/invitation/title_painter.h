@@ -19,11 +19,12 @@ namespace invitation {
 // the sprite's height allows: a little smaller still reads as the same size beside the other
 // words of the zoom (ours are set at 94% to 99%).
 constexpr double SmallestCap = 0.9;
-// Past that it is narrowed to fit its sprite's width, down to this share of its letters' own width;
-// a word that needs more is refused. At half width the strokes of the narrowest letters are
-// about two sprite pixels wide, which is still a stroke and not a smear once the zoom has
-// drawn it thirtyfold; the letters keep their own shapes and spacing.
-constexpr double NarrowestLetters = 0.5;
+// Past that it is narrowed to fit its sprite's width, down to this share of its letters' own
+// width; a word that needs more is refused. Below about 60% a stem of the narrowest sprites
+// (33 pixels tall) is down to two pixels beside its bevel and rim, and bowls close up (a 3
+// reads as an 8, an O as an I) once the zoom has drawn them thirtyfold; the letters keep
+// their shapes and spacing above it.
+constexpr double NarrowestLetters = 0.6;
 
 struct Title {
     gen::Palette6 palette;

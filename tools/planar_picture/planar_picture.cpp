@@ -13,8 +13,8 @@
 #include "tools/common/gen_math.h"
 #include "tools/common/picture.h"
 #include "tools/common/quantize.h"
+#include "tools/common/text_area.h"
 #include "tools/planar_picture/space.h"
-#include "tools/planar_picture/text_area.h"
 
 using namespace gen;
 
@@ -30,7 +30,7 @@ void WriteScreenPreview(const std::string& path, const Indexed& picture, const P
         }
     }
     for (int l = 1; l <= PageLines; ++l) {
-        for (int c = 1; c <= LineLengths[l - 1]; ++c) {
+        for (int c = 1; c <= PageLineLengths[l - 1]; ++c) {
             PixelRect cell = TextCell(l, c);
             for (int j = 0; j < cell.y1 - cell.y0; ++j) {
                 for (int i = 0; i < cell.x1 - cell.x0; ++i) {
@@ -76,13 +76,9 @@ int main(int argc, char** argv) {
     });
     // The dither passes on less error where the picture fades out for the text, and none
     // from the black margin, so no error reaches the cells.
-    Image clearance = Render(PlanarWidth, PlanarHeight, 4, [&](double x, double y) {
-        double k = TextClearance(cells, x, y);
-        return Rgb{k, k, k};
-    });
     std::vector<double> strength;
-    for (const Rgb& k : clearance.pixels) {
-        strength.push_back(SmoothStep(0.0, 0.25, k.r));
+    for (double k : ClearanceMap(cells)) {
+        strength.push_back(DiffusionStrength(k));
     }
 
     Palette6 palette;

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "tools/common/picture.h"
+#include "tools/common/text_area.h"
 
 constexpr int PlanarWidth = 179, PlanarHeight = 203;
-// A planar-mode row is shown 0.6 as tall as a column is wide (400 lines, 320 columns, 4:3).
-constexpr double RowAspect = 0.6;
+constexpr double RowAspect = PlanarRowAspect;
 
 // Colour at picture position (x, y), x in [0, 179), y in [0, 203).
 gen::Rgb ShadeSpace(double x, double y);

@@ -1,12 +1,11 @@
-#include "tools/planar_picture/text_area.h"
+#include "tools/common/text_area.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "scenes/scene_data.h"
-#include "scenes/scenes.h"
 #include "tools/common/gen_math.h"
-#include "tools/planar_picture/space.h"
+#include "tools/common/picture.h"
 
 namespace {
 
@@ -18,14 +17,14 @@ constexpr double Margin = 2.5, Reach = 32.0;
 } // namespace
 
 PixelRect TextCell(int line, int column) {
-    int x = GlyphFont.Width * column, y = 25 * line + 100;
-    return {x, y, x + GlyphFont.Width, y + GlyphFont.Height};
+    int x = GlyphFontFormat.Width * column, y = 25 * line + 100;
+    return {x, y, x + GlyphFontFormat.Width, y + GlyphFontFormat.Height};
 }
 
 std::vector<PixelRect> CellsOverPicture() {
     std::vector<PixelRect> cells;
     for (int line = 1; line <= PageLines; ++line) {
-        for (int column = 1; column <= LineLengths[line - 1]; ++column) {
+        for (int column = 1; column <= PageLineLengths[line - 1]; ++column) {
             PixelRect c = TextCell(line, column);
             PixelRect p = {std::max(c.x0 - PlanarPictureX, 0), std::max(c.y0 - PlanarPictureY, 0),
                            std::min(c.x1 - PlanarPictureX, int{PlanarPictureWidth}),
@@ -42,8 +41,26 @@ double TextClearance(const std::vector<PixelRect>& cells, double x, double y) {
     double nearest = 1e300; // squared, in display units
     for (const PixelRect& c : cells) {
         double dx = std::max({c.x0 - x, 0.0, x - c.x1});
-        double dy = std::max({c.y0 - y, 0.0, y - c.y1}) * RowAspect;
+        double dy = std::max({c.y0 - y, 0.0, y - c.y1}) * PlanarRowAspect;
         nearest = std::min(nearest, dx * dx + dy * dy);
     }
     return gen::SmoothStep(Margin, Margin + Reach, std::sqrt(nearest));
+}
+
+std::vector<double> ClearanceMap(const std::vector<PixelRect>& cells) {
+    gen::Image clearance =
+        gen::Render(PlanarPictureWidth, PlanarPictureHeight, 4, [&](double x, double y) {
+            double k = TextClearance(cells, x, y);
+            return gen::Rgb{k, k, k};
+        });
+    std::vector<double> map;
+    map.reserve(clearance.pixels.size());
+    for (const gen::Rgb& k : clearance.pixels) {
+        map.push_back(k.r);
+    }
+    return map;
+}
+
+double DiffusionStrength(double clearance) {
+    return gen::SmoothStep(0.0, 0.25, clearance);
 }

@@ -1,24 +1,12 @@
-// The generators' files: resources and PNG previews. Apart from picture.cpp, so that the
-// invitation builder, which writes no files, shares the pictures' code without libpng.
-#include <cstdio>
-
+// The generators' PNG previews: a resource as the monitor shows it, and the true-colour
+// picture it was made from. Kept apart from the pictures themselves, so that code that makes
+// resources without writing previews (the invitation maker in a browser) needs no PNG library.
 #include "hosts/common/png_writer.h"
 #include "machine/monitor.h"
 #include "tools/common/gen_math.h"
 #include "tools/common/picture.h"
 
 namespace gen {
-
-bool WriteResource(const std::string& path, const Palette6& palette,
-                   const std::vector<const Indexed*>& bitmaps) {
-    std::vector<uint8_t> bytes = ResourceBytes(palette, bitmaps);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 namespace {
 uint8_t ToByte(double c) {
