@@ -379,7 +379,7 @@ var TovraMakerPage = (function () {
     scheduleMake(delay);
   }
 
-  function scheduleMake(delay = 150) {
+  function scheduleMake(delay = 300) {
     clearTimeout(makeTimer);
     state.made = null;
     byId('save').disabled = true;

@@ -158,7 +158,7 @@ test('the maker page', { timeout: 300000 }, async (t) => {
   });
 
   await t.test('on a 390x844 phone: no sideways scrolling, large targets, every field labelled', async () => {
-    const { page, context } = await openMaker(browser, { viewport: { width: 390, height: 844 }, scale: 3, mobile: true });
+    const { page, context } = await openMaker(browser, { viewport: { width: 390, height: 844 }, scale: 2, mobile: true });
     const layout = await page.evaluate(() => {
       const small = [];
       const unlabelled = [];
@@ -173,7 +173,10 @@ test('the maker page', { timeout: 300000 }, async (t) => {
     assert.ok(layout.width <= 390, `the page is ${layout.width} CSS pixels wide`);
     assert.deepEqual(layout.small, [], 'targets under 44x44');
     assert.deepEqual(layout.unlabelled, [], 'inputs without a label');
+    // The README's picture of the maker on a phone (docs/maker-phone.png): the pages with
+    // their preview.
     if (process.env.TOVRA_MAKER_SCREENSHOT) {
+      await page.evaluate(() => document.getElementById('pages-heading').scrollIntoView());
       await page.screenshot({ path: process.env.TOVRA_MAKER_SCREENSHOT });
     }
     await context.close();
