@@ -32,6 +32,7 @@ var TovraMakerPage = (function () {
     // the fields are the source.
     opened: null,
     page: 0,
+    word: 0, // the title word whose sprite the title's preview shows
     made: null, // { block, module } of the last make without faults
     faults: [],
     makes: 0,
@@ -183,6 +184,10 @@ var TovraMakerPage = (function () {
       field.addEventListener('input', () => {
         state.title[w] = field.value;
         edited();
+      });
+      field.addEventListener('focus', () => {
+        state.word = w;
+        showTitlePreview();
       });
       titleInputs.push(field);
       row.append(box);
@@ -406,6 +411,7 @@ var TovraMakerPage = (function () {
     ++state.makes;
     showFaults(faults);
     showPreview();
+    showTitlePreview();
     if (state.made) {
       root.dataset.block = await digest(state.made.block);
       root.dataset.module = await digest(state.made.module);
@@ -418,7 +424,18 @@ var TovraMakerPage = (function () {
     root.dataset.state = faults.length ? 'faults' : 'made';
   }
 
-  // --- the preview -----------------------------------------------------------------------
+  // --- the previews ----------------------------------------------------------------------
+  // The frame a preview returned at AT, into CANVAS; false (with the reason in FAULT) for none.
+  function putPreview(canvas, at, fault) {
+    if (!at) {
+      fault.textContent = 'No preview: ' + UTF8ToString(Module._maker_preview_fault());
+      return false;
+    }
+    const rgba = new Uint8ClampedArray(HEAPU8.buffer, at, canvas.width * canvas.height * 4);
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), canvas.width, canvas.height), 0, 0);
+    return true;
+  }
+
   function showPreview() {
     const canvas = byId('preview');
     const fault = byId('preview-fault');
@@ -426,14 +443,20 @@ var TovraMakerPage = (function () {
       fault.textContent = state.faults.length ? 'The preview shows the last page made without faults.' : '';
       return;
     }
-    const at = withBytes(state.made.block, () => Module._maker_preview(state.page + 1, canvas.width, canvas.height));
-    if (!at) {
-      fault.textContent = 'No preview: ' + UTF8ToString(Module._maker_preview_fault());
-      return;
+    if (putPreview(canvas, Module._maker_preview(state.page + 1, canvas.width, canvas.height), fault)) {
+      fault.textContent = '';
     }
-    const rgba = new Uint8ClampedArray(HEAPU8.buffer, at, canvas.width * canvas.height * 4);
-    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), canvas.width, canvas.height), 0, 0);
-    fault.textContent = '';
+  }
+
+  // The title word's sprite at the largest step of its zoom.
+  function showTitlePreview() {
+    const canvas = byId('title-preview');
+    canvas.setAttribute('aria-label', 'Preview of title word ' + (state.word + 1));
+    const fault = byId('title-preview-fault');
+    if (!state.made) return;
+    if (putPreview(canvas, Module._maker_preview_title(state.word + 1, canvas.width, canvas.height), fault)) {
+      fault.textContent = '';
+    }
   }
 
   // --- opening a source ------------------------------------------------------------------

@@ -109,6 +109,18 @@ const uint8_t* maker_preview(int page, int width, int height) {
     PreviewFault = PreviewPage(Made.block, page, width, height, PreviewFrame);
     return PreviewFault.empty() ? PreviewFrame.data() : nullptr;
 }
+// Called by the page after a make without faults; title sprite SPRITE (1..4) of the made
+// block at the largest step of its zoom, WIDTH x HEIGHT RGBA, or null (maker_preview_fault).
+const uint8_t* maker_preview_title(int sprite, int width, int height) {
+    if (Made.block.empty()) {
+        PreviewFault = "nothing is made";
+        return nullptr;
+    }
+    PreviewFault = PreviewTitle(Made.block, sprite, width, height, PreviewFrame);
+    return PreviewFault.empty() ? PreviewFrame.data() : nullptr;
+}
+
+// Called by the page after a preview that returned null; why.
 const char* maker_preview_fault() {
     return PreviewFault.c_str();
 }

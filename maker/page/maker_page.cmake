@@ -31,7 +31,7 @@ target_compile_options(tovrainv_maker PRIVATE -Wall -Wextra -fexceptions -O2 -mb
 set(MAKER_EXPORTS _malloc,_free,_maker_set_own,_maker_clear_files,_maker_add_file,
     _maker_named_files,_maker_read_source,_maker_own_source,_maker_make,_maker_faults,
     _maker_block,_maker_block_size,_maker_module,_maker_module_size,_maker_preview,
-    _maker_preview_fault)
+    _maker_preview_title,_maker_preview_fault)
 string(REPLACE ";" "" MAKER_EXPORTS "${MAKER_EXPORTS}")
 target_link_options(tovrainv_maker PRIVATE
     -O2 -mbulk-memory -fexceptions -sDISABLE_EXCEPTION_CATCHING=0

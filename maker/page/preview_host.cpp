@@ -1,9 +1,11 @@
-// The preview's host: a virtual clock with the VGA's refresh ticks on it, no sound, and keys
-// that turn the text pages until the one asked for waits. There the scan-out is kept and the
-// run ends, so only the planar picture and the pages asked for are ever drawn.
+// The previews' host: a virtual clock with the VGA's refresh ticks on it, no sound, and keys
+// that turn the text pages. A preview ends the run at the refresh that shows what it is of,
+// so only the scenes it needs are ever drawn: the planar picture and the pages up to the one
+// asked for, or the title zoom up to the step asked for.
 #include "maker/page/preview_host.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "display/modes.h"
@@ -19,15 +21,58 @@
 namespace {
 
 constexpr uint16_t SpaceKey = 0x3920;
-constexpr int Shown = 200; // the run's status once the page asked for is shown
+constexpr int Shown = 200; // the run's status once what the preview is of is shown
+constexpr int16_t ShortScreenWidth = 320, ShortScreenHeight = 100; // the title zoom's screen
 
 uint64_t Now = 0;
 uint64_t Refreshes = 0;
 int KeysLeft = 0; // keys still to deliver before the page asked for
 
+// The title preview: sprite (from 0) and step of its path (from 1) to show, the zoom's steps
+// drawn so far, and whether the next refresh shows that step.
+int PreviewSprite = -1;
+int TitleStep = 0;
+int StepsDrawn = 0;
+bool TitleDue = false;
+
 void Refresh() {
     ++Refreshes;
     MonitorShown();
+    if (TitleDue) {
+        throw ProgramEnd{Shown};
+    }
+}
+
+// The largest step of SPRITE's path whose rectangle fits the 320x100 screen whole, or 0.
+int LargestWholeStep(int sprite) {
+    int best = 0;
+    for (int step = 1; step <= ZoomPathSteps; ++step) {
+        const ZoomRect& r = ZoomPaths[sprite * ZoomPathSteps + step - 1];
+        if (r.x2 - r.x1 <= ShortScreenWidth && r.y2 - r.y1 <= ShortScreenHeight) {
+            best = step;
+        }
+    }
+    return best;
+}
+
+// Called at every wait the program makes. The zoom waits StepDelay before each step, after
+// the paths are read: when the steps drawn reach the one asked for, the next refresh shows
+// it (the next step's drawing first waits for that refresh).
+void CountTitleSteps(uint32_t ms) {
+    if (PreviewSprite < 0 || TitleDue) {
+        return;
+    }
+    const bool stepWait = ms == StepDelay && StepsDrawn < TitleSpriteCount * ZoomPathSteps;
+    if (stepWait && TitleStep == 0) {
+        TitleStep = LargestWholeStep(PreviewSprite);
+        if (TitleStep == 0) {
+            throw ProgramEnd{Shown - 1};
+        }
+    }
+    TitleDue = TitleStep > 0 && StepsDrawn == PreviewSprite * ZoomPathSteps + TitleStep;
+    if (stepWait) {
+        ++StepsDrawn;
+    }
 }
 
 // The program opens its own file by name; in the preview that file is the made block behind
@@ -43,6 +88,46 @@ bool WriteOwnFile(const std::vector<uint8_t>& block) {
     return std::fclose(file) == 0 && written;
 }
 
+// Runs SCENES from power-on against BLOCK until the preview's moment is shown, and puts the
+// scan-out into RGBA. The scenes' globals start as the program's loader leaves them.
+template <typename Scenes>
+std::string Preview(const std::vector<uint8_t>& block, int width, int height,
+                    std::vector<uint8_t>& rgba, Scenes scenes) {
+    if (width <= 0 || height <= 0) {
+        return "no frame to draw into";
+    }
+    if (!WriteOwnFile(block)) {
+        return "the preview cannot write its file";
+    }
+    Now = 0;
+    Refreshes = 0;
+    StepsDrawn = 0;
+    TitleDue = false;
+    SoundDevice = 0;
+    StepDelay = 0;
+    QuitRequested = false;
+    std::memset(ZoomPaths, 0, sizeof ZoomPaths);
+    WorkingZoomRect = ZoomRect{};
+    MachinePowerOn();
+    int status = 0;
+    try {
+        scenes();
+    } catch (const ProgramEnd& end) {
+        status = end.Status;
+    }
+    std::remove(OwnFileName);
+    PreviewSprite = -1;
+    if (status == Shown - 1) {
+        return "the title's path never fits the screen whole";
+    }
+    if (status != Shown) {
+        return "the program stopped with status " + std::to_string(status);
+    }
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    ScaleFrame(MonitorPicture(), width, height, PixelFormat::Rgba32, rgba.data());
+    return "";
+}
+
 } // namespace
 
 uint64_t HostMicros() {
@@ -55,6 +140,7 @@ void HostAwaitRefresh() {
 }
 
 void HostDelay(uint32_t ms) {
+    CountTitleSteps(ms);
     const uint64_t end = Now + uint64_t{ms} * 1000;
     while (RefreshTickMicros(Refreshes + 1) <= end) {
         Now = RefreshTickMicros(Refreshes + 1);
@@ -88,31 +174,24 @@ void HostAudioUnlock() {}
 
 std::string PreviewPage(const std::vector<uint8_t>& block, int page, int width, int height,
                         std::vector<uint8_t>& rgba) {
-    if (page < 1 || page > PageCount || width <= 0 || height <= 0) {
-        return "no such page or frame";
+    if (page < 1 || page > PageCount) {
+        return "no such page";
     }
-    if (!WriteOwnFile(block)) {
-        return "the preview cannot write its file";
-    }
-    Now = 0;
-    Refreshes = 0;
     KeysLeft = page - 1;
-    MachinePowerOn();
-    int status = 0;
-    try {
+    return Preview(block, width, height, rgba, [] {
         // The scenes as the show reaches them after the reveal, on a screen already black.
         SetPlanarMode();
         PlanarPicture();
-        QuitRequested = false;
         TextPages();
-    } catch (const ProgramEnd& end) {
-        status = end.Status;
+    });
+}
+
+std::string PreviewTitle(const std::vector<uint8_t>& block, int sprite, int width, int height,
+                         std::vector<uint8_t>& rgba) {
+    if (sprite < 1 || sprite > TitleSpriteCount) {
+        return "no such title sprite";
     }
-    std::remove(OwnFileName);
-    if (status != Shown) {
-        return "the program stopped with status " + std::to_string(status);
-    }
-    rgba.resize(static_cast<size_t>(width) * height * 4);
-    ScaleFrame(MonitorPicture(), width, height, PixelFormat::Rgba32, rgba.data());
-    return "";
+    PreviewSprite = sprite - 1;
+    TitleStep = 0;
+    return Preview(block, width, height, rgba, [] { ZoomIntro(); });
 }

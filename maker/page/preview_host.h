@@ -1,5 +1,5 @@
-// The maker's preview: the program's own planar picture and text pages, run on a virtual
-// clock against a made block, and the monitor's scan-out where a page waits for its key.
+// The maker's previews: the program's own scenes run on a virtual clock against a made block,
+// and the monitor's scan-out at the moment the preview is of.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +11,7 @@
 // Returns "" or why nothing could be shown (a run-time stop of the program).
 std::string PreviewPage(const std::vector<uint8_t>& block, int page, int width, int height,
                         std::vector<uint8_t>& rgba);
+// Called by the maker's exports; as PreviewPage, for title sprite SPRITE (1..4) of the zoom at
+// the largest step of its path that fits the screen whole.
+std::string PreviewTitle(const std::vector<uint8_t>& block, int sprite, int width, int height,
+                         std::vector<uint8_t>& rgba);

@@ -10,7 +10,9 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { nativeBuild } = require('./lib/reference');
+const { nativeBuild, repoRoot, outputDir } = require('./lib/reference');
+const { readPng } = require('./lib/png');
+const { compareWithFrame, describeDifference } = require('./lib/compare');
 const { launch, openShow } = require('./lib/browser');
 const maker = require('./lib/maker');
 
@@ -35,6 +37,20 @@ test('the maker page', { timeout: 300000 }, async (t) => {
     assert.equal(state.block, maker.sha256(fs.readFileSync(path.join(nativeBuild, 'data', 'block.bin'))), 'the block');
     assert.equal(state.module, maker.sha256(fs.readFileSync(path.join(nativeBuild, 'tovra.mod'))), 'the module');
     assert.equal(await page.locator('#title1').inputValue(), 'THE', 'the fields start from our own invitation');
+    // The previews of our own block are the capture tool's frames of the README (640x480):
+    // the second title sprite at its largest step, and page 1.
+    for (const [name, call] of [['title-sprite', '_maker_preview_title(2, 640, 480)'], ['planar-page1', '_maker_preview(1, 640, 480)']]) {
+      const data = await page.evaluate((c) => {
+        const at = eval('Module.' + c);
+        const bytes = HEAPU8.subarray(at, at + 640 * 480 * 4);
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        return btoa(text);
+      }, call);
+      const preview = { width: 640, height: 480, rgba: Buffer.from(data, 'base64') };
+      const result = compareWithFrame(preview, readPng(path.join(repoRoot, 'docs', `${name}.png`)), { dir: outputDir(`maker-${name}`), name });
+      assert.equal(result.differing, 0, `the preview of ${name}: ${describeDifference(result)}`);
+    }
     assert.deepEqual(log.requests, [], 'requests');
     assert.deepEqual(log.errors, [], 'errors');
     await context.close();
