@@ -3,16 +3,20 @@
 // title, pages, pictures and music, saved with "Save the invitation", opened from disk in
 // Chromium, Firefox ESR and WebKitGTK, its dialogue and its page 1 equal the capture tool's
 // frames on the tovrainv.exe the CLI makes from the same source, and page 1's new lines are
-// in the accessibility tree. The maker's preview of page 1 is the capture tool's frame too.
+// in the accessibility tree. The maker's previews of page 1 and of the title at the largest
+// step of its zoom are the capture tool's frames too (the title's moment is chosen from the
+// trace by tools/readme_pictures.sh, as for the README; a page playing in real time shows that
+// step for a few milliseconds, too short to be read back from a browser).
 //
 // TOVRA_SKIP_ENGINES=firefox,webkit leaves out the named engines, as for engines.test.js.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const { execFileSync } = require('node:child_process');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { outputDir, capture, framePath } = require('./lib/reference');
+const { outputDir, capture, framePath, nativeBuild, repoRoot } = require('./lib/reference');
 const { launch, openShow, awaitState, pressAndAwait } = require('./lib/browser');
 const { readPng } = require('./lib/png');
 const { comparePage, compareWithFrame, describeDifference } = require('./lib/compare');
@@ -61,17 +65,43 @@ test('a saved invitation plays in every engine', { timeout: 480000 }, async (t) 
   const state = await maker.openSource(page, files.paths);
   assert.equal(state.state, 'made', await page.locator('#status').textContent());
 
-  await t.test("the maker's preview of page 1 is the recorded frame", async () => {
-    const dir = outputDir('maker-preview');
-    const preview = await page.evaluate(() => {
-      const c = document.getElementById('preview');
+  // A preview canvas's pixels.
+  const canvasPixels = async (id) => {
+    const read = await page.evaluate((canvasId) => {
+      const c = document.getElementById(canvasId);
       const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
       let s = '';
       for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
       return { width: c.width, height: c.height, data: btoa(s) };
-    });
+    }, id);
+    return { width: read.width, height: read.height, rgba: Buffer.from(read.data, 'base64') };
+  };
+
+  await t.test("the maker's preview of page 1 is the recorded frame", async () => {
     const frame = readPng(framePath(previewFrame, previewFrame.trace.keys[1].frame));
-    const result = compareWithFrame({ ...preview, rgba: Buffer.from(preview.data, 'base64') }, frame, { dir, name: 'preview' });
+    const result = compareWithFrame(await canvasPixels('preview'), frame, { dir: outputDir('maker-preview'), name: 'preview' });
+    assert.equal(result.differing, 0, describeDifference(result));
+  });
+
+  await t.test("the maker's preview of title word 2 is the recorded frame of its largest step", async () => {
+    // The README's stills of the made invitation: the capture tool run where it lies.
+    const build = fs.mkdtempSync(path.join(os.tmpdir(), 'tovrainv-made-build-'));
+    fs.symlinkSync(path.join(nativeBuild, 'tovrainv-capture'), path.join(build, 'tovrainv-capture'));
+    for (const f of ['tovrainv.exe', 'tovra.mod']) fs.copyFileSync(path.join(out, f), path.join(build, f));
+    const stills = path.join(build, 'stills');
+    execFileSync('bash', [path.join(repoRoot, 'tools', 'readme_pictures.sh'), build, stills], { stdio: 'pipe', timeout: 300000 });
+    const frame = readPng(path.join(stills, 'title-sprite.png'));
+    fs.rmSync(build, { recursive: true, force: true });
+    // The still is 640x480, larger than the page's preview canvas: the preview at its size.
+    const big = await page.evaluate(() => {
+      const at = Module._maker_preview_title(2, 640, 480);
+      const bytes = HEAPU8.subarray(at, at + 640 * 480 * 4);
+      let s = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(s);
+    });
+    const result = compareWithFrame({ width: 640, height: 480, rgba: Buffer.from(big, 'base64') }, frame,
+      { dir: outputDir('maker-title-preview'), name: 'title' });
     assert.equal(result.differing, 0, describeDifference(result));
   });
 
