@@ -31,6 +31,7 @@ var TovraMakerPage = (function () {
     // The text of an opened source, made as it stands until a field or picker changes: then
     // the fields are the source.
     opened: null,
+    filesChanged: true, // a file or a picker changed since the last make in full without faults
     page: 0,
     word: 0, // the title word whose sprite the title's preview shows
     made: null, // { block, module } of the last make without faults
@@ -86,7 +87,13 @@ var TovraMakerPage = (function () {
     return JSON.parse(withBytes(utf8(source), (at, n) => UTF8ToString(Module._maker_read_source(at, n))));
   }
   const ownSource = () => readSource(UTF8ToString(Module._maker_own_source()));
-  function make(source) {
+  // Made from the words alone when no file has changed since the last make in full without
+  // faults (the builder keeps that make's pictures and music), else in full.
+  function make(source, words) {
+    if (words !== null && !state.filesChanged &&
+        withBytes(utf8(words), (at, n) => Module._maker_make_words(at, n)) !== 0xffffffff) {
+      return madeNow();
+    }
     Module._maker_clear_files();
     // (No destructuring in for-of: emscripten's minifier of this file loses it.)
     state.files.forEach((bytes, name) => {
@@ -94,6 +101,11 @@ var TovraMakerPage = (function () {
         withBytes(bytes, (at, size) => Module._maker_add_file(nameAt, nameSize, at, size)));
     });
     withBytes(utf8(source), (at, n) => Module._maker_make(at, n));
+    const made = madeNow();
+    state.filesChanged = made.faults.length > 0;
+    return made;
+  }
+  function madeNow() {
     const faults = JSON.parse(UTF8ToString(Module._maker_faults()));
     if (faults.length) return { faults, block: null, module: null };
     return {
@@ -106,12 +118,13 @@ var TovraMakerPage = (function () {
   // --- the source the fields stand for ---------------------------------------------------
   // Every line between bars, padded to its room, so that blanks, a leading "#" or a line
   // reading "page 2" stay the line's own text.
-  function sourceText() {
+  // Without FILES, the words alone: no picture, reveal or music line.
+  function sourceText(files = true) {
     if (state.opened !== null) return state.opened;
     const out = ['# Written by the maker page.'];
     out.push('title: ' + state.title.map((w) => w.trim()).join(' | '));
     for (const role of ROLES) {
-      if (state.roles[role.key] !== null) out.push(role.key + ': ' + state.roles[role.key]);
+      if (files && state.roles[role.key] !== null) out.push(role.key + ': ' + state.roles[role.key]);
     }
     state.pages.forEach((lines, p) => {
       out.push('page ' + (p + 1));
@@ -216,6 +229,7 @@ var TovraMakerPage = (function () {
       keep.hidden = true;
       keep.addEventListener('click', () => {
         state.roles[role.key] = null;
+        state.filesChanged = true;
         picker.value = '';
         showChosen();
         edited(0);
@@ -228,6 +242,7 @@ var TovraMakerPage = (function () {
         const name = fileName(file.name, role.key);
         state.files.set(name, bytes);
         state.roles[role.key] = name;
+        state.filesChanged = true;
         showChosen();
         edited(0);
       });
@@ -403,7 +418,7 @@ var TovraMakerPage = (function () {
       }
     }
     if (!faults.length) {
-      made = make(source);
+      made = make(source, state.opened === null ? sourceText(false) : null);
       faults = made.faults;
     }
     state.faults = faults;
@@ -474,6 +489,7 @@ var TovraMakerPage = (function () {
     const text = new TextDecoder().decode(await readFile(sources[0], 'source') || new Uint8Array());
     const read = readSource(text);
     state.files.clear();
+    state.filesChanged = true;
     state.missing = [];
     const byName = new Map(picked.map((f) => [baseName(f.name), f]));
     for (const name of namedFiles(text)) {
@@ -507,6 +523,7 @@ var TovraMakerPage = (function () {
         const bytes = picker.files[0] && (await readFile(picker.files[0], 'source'));
         if (!bytes) return;
         state.files.set(name, bytes);
+        state.filesChanged = true;
         state.missing = state.missing.filter((n) => n !== name);
         showMissing();
         scheduleMake(0);

@@ -17,6 +17,9 @@ namespace {
 invitation::OwnContent Own;
 invitation::Files Files;
 invitation::Made Made;
+// The pictures and the module of the last make in full that had no faults, as the content a
+// make of the words alone keeps: fitting a photo takes far longer than the words.
+invitation::OwnContent Fitted;
 std::string FaultText = "[]";
 std::string NamesText = "[]";
 std::string SourceText = "{}";
@@ -76,6 +79,21 @@ const char* maker_own_source() {
 // and returns the number of faults (maker_faults), 0 when the block and module are made.
 uint32_t maker_make(const char* source, uint32_t size) {
     Made = invitation::MakeInvitation(Text(source, size), Files, Own);
+    FaultText = FaultsJson(Made.faults);
+    Fitted = Made.faults.empty() ? invitation::OwnContent{Made.block, Made.module}
+                                 : invitation::OwnContent{};
+    return static_cast<uint32_t>(Made.faults.size());
+}
+
+// Called by the page when only words changed since a make in full without faults; as
+// maker_make for WORDS, a source naming no files, whose pictures and music stay those of that
+// make (the builder keeps whatever a source leaves out). Returns 0xFFFFFFFF, making nothing,
+// when there is no such make: the page makes in full instead.
+uint32_t maker_make_words(const char* words, uint32_t size) {
+    if (Fitted.block.empty()) {
+        return UINT32_MAX;
+    }
+    Made = invitation::MakeInvitation(Text(words, size), {}, Fitted);
     FaultText = FaultsJson(Made.faults);
     return static_cast<uint32_t>(Made.faults.size());
 }

@@ -29,7 +29,8 @@ target_include_directories(tovrainv_maker PRIVATE ${ROOT} ${TOVRA_LIBOPENMPT}/in
 target_include_directories(tovrainv_maker SYSTEM PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/compat)
 target_compile_options(tovrainv_maker PRIVATE -Wall -Wextra -fexceptions -O2 -mbulk-memory)
 set(MAKER_EXPORTS _malloc,_free,_maker_set_own,_maker_clear_files,_maker_add_file,
-    _maker_named_files,_maker_read_source,_maker_own_source,_maker_make,_maker_faults,
+    _maker_named_files,_maker_read_source,_maker_own_source,_maker_make,_maker_make_words,
+    _maker_faults,
     _maker_block,_maker_block_size,_maker_module,_maker_module_size,_maker_preview,
     _maker_preview_title,_maker_preview_fault)
 string(REPLACE ";" "" MAKER_EXPORTS "${MAKER_EXPORTS}")
