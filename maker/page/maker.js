@@ -40,6 +40,7 @@ var TovraMakerPage = (function () {
   };
   let template = null; // { before, after, imageSize, image } of the invitation page
   let makeTimer = 0;
+  let generation = 0; // of the fields; a make of older fields that ends late shows nothing
 
   // --- bytes ------------------------------------------------------------------------------
   function decode(base64) {
@@ -399,8 +400,9 @@ var TovraMakerPage = (function () {
     scheduleMake(delay);
   }
 
-  function scheduleMake(delay = 300) {
+  function scheduleMake(delay = 150) {
     clearTimeout(makeTimer);
+    ++generation;
     state.made = null;
     byId('save').disabled = true;
     byId('play').disabled = true;
@@ -409,7 +411,7 @@ var TovraMakerPage = (function () {
   }
 
   async function makeNow() {
-    const source = sourceText();
+    const mine = generation;
     let faults = state.opened === null ? fieldFaults() : [];
     let made = null;
     if (state.missing.length) {
@@ -418,7 +420,13 @@ var TovraMakerPage = (function () {
       }
     }
     if (!faults.length) {
-      made = make(source, state.opened === null ? sourceText(false) : null);
+      if (state.filesChanged && state.files.size) {
+        // Fitting a large photo takes a moment: say so before the page stands still.
+        byId('status').textContent = 'Fitting the pictures and checking the music...';
+        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+        if (mine !== generation) return;
+      }
+      made = make(sourceText(), state.opened === null ? sourceText(false) : null);
       faults = made.faults;
     }
     state.faults = faults;
@@ -427,9 +435,11 @@ var TovraMakerPage = (function () {
     showFaults(faults);
     showPreview();
     showTitlePreview();
-    if (state.made) {
-      root.dataset.block = await digest(state.made.block);
-      root.dataset.module = await digest(state.made.module);
+    const digests = state.made && (await Promise.all([digest(state.made.block), digest(state.made.module)]));
+    if (mine !== generation) return;
+    if (digests) {
+      root.dataset.block = digests[0];
+      root.dataset.module = digests[1];
     } else {
       delete root.dataset.block;
       delete root.dataset.module;
