@@ -1,7 +1,8 @@
-// The fuzz targets' seeds and findings, replayed on every run of the suite: each resource
-// block under tests/fuzz/regressions/show/ and each module under tests/fuzz/regressions/module/
-// (the files libFuzzer left when a target crashed or hung, kept after the fix), and the
-// hand-cut seeds of both targets, run as the targets run them and held to what they demand.
+// The fuzz targets' seeds and findings, replayed on every run of the suite: each file under
+// tests/fuzz/regressions/TARGET/ (the files libFuzzer left when a target crashed or hung, kept
+// after the fix: resource blocks for show, modules for module and module_check, pictures for
+// picture), and the hand-cut seeds of the targets, run as the targets run them and held to
+// what they demand.
 // The sanitizer pass runs them too, so a fault inside a buffer shows here as well.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 #include "tests/fuzz/fuzz_runs.h"
 #include "tests/fuzz/fuzz_seeds.h"
+#include "tests/fuzz/invitation_runs.h"
+#include "tests/fuzz/source_runs.h"
 
 namespace {
 
@@ -22,15 +25,8 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The seeds made from the build's own file, then the regression files of KIND.
-std::vector<FuzzSeed> Inputs(const std::string& kind, const char* generated,
-                             std::vector<FuzzSeed> (*seeds)(const std::vector<uint8_t>&)) {
-    std::vector<FuzzSeed> inputs;
-    const std::vector<uint8_t> bytes = ReadBytes(generated);
-    EXPECT_FALSE(bytes.empty()) << generated << " is not built";
-    if (!bytes.empty()) {
-        inputs = seeds(bytes);
-    }
+// The regression files of KIND, after INPUTS.
+std::vector<FuzzSeed> WithRegressions(const std::string& kind, std::vector<FuzzSeed> inputs) {
     const std::filesystem::path dir =
         std::filesystem::path(TOVRA_SOURCE_DIR) / "tests/fuzz/regressions" / kind;
     std::vector<std::filesystem::path> files;
@@ -45,6 +41,18 @@ std::vector<FuzzSeed> Inputs(const std::string& kind, const char* generated,
         inputs.push_back({"regression " + file.filename().string(), ReadBytes(file)});
     }
     return inputs;
+}
+
+// The seeds made from the build's own file, then the regression files of KIND.
+std::vector<FuzzSeed> Inputs(const std::string& kind, const char* generated,
+                             std::vector<FuzzSeed> (*seeds)(const std::vector<uint8_t>&)) {
+    std::vector<FuzzSeed> inputs;
+    const std::vector<uint8_t> bytes = ReadBytes(generated);
+    EXPECT_FALSE(bytes.empty()) << generated << " is not built";
+    if (!bytes.empty()) {
+        inputs = seeds(bytes);
+    }
+    return WithRegressions(kind, inputs);
 }
 
 // The inputs are listed when the test runs, not when the suite is built, so a file a fuzz
@@ -70,6 +78,30 @@ TEST(FuzzReplay, ModuleSureToLoadOnlyWhereTheMixerLoads) {
     for (const FuzzSeed& input : Inputs("module", TOVRA_BUILD_DIR "/tovra.mod", ModuleSeeds)) {
         const std::string mistake = ModuleLookMistake(input.Bytes.data(), input.Bytes.size(), own);
         EXPECT_EQ(mistake, "") << input.Name << ": sure, but the mixer does not play it";
+    }
+}
+
+// The invitation maker's picture reader: a picture decodes and fills both places, or is
+// refused with one fault that names it.
+TEST(FuzzReplay, PictureFillsBothPlacesOrIsRefusedByName) {
+    for (const FuzzSeed& input : WithRegressions("picture", PictureSeeds())) {
+        EXPECT_EQ(PictureFitMistake(input.Bytes.data(), input.Bytes.size()), "") << input.Name;
+    }
+}
+
+// The invitation maker's module check: the program's own verdict on every module seed.
+TEST(FuzzReplay, ModuleCheckGivesTheProgramsVerdict) {
+    for (const FuzzSeed& input :
+         Inputs("module_check", TOVRA_BUILD_DIR "/tovra.mod", ModuleSeeds)) {
+        EXPECT_EQ(ModuleCheckMistake(input.Bytes.data(), input.Bytes.size()), "") << input.Name;
+    }
+}
+
+// The invitation source's reader: every source is read, laid out and numbered within its
+// promises, whatever its bytes.
+TEST(FuzzReplay, SourceIsReadWithinItsPromises) {
+    for (const FuzzSeed& input : WithRegressions("source", SourceSeeds())) {
+        EXPECT_EQ(SourceReadMistake(input.Bytes.data(), input.Bytes.size()), "") << input.Name;
     }
 }
 

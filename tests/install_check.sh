@@ -25,12 +25,13 @@ fi
 root=$work/stage$prefix
 files=$root/share/tovrainv
 
-for f in bin/tovrainv share/tovrainv/tovrainv.exe share/tovrainv/tovra.mod \
+for f in bin/tovrainv bin/tovrainv-make share/tovrainv/tovrainv.exe share/tovrainv/tovra.mod \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/icons/hicolor/32x32/apps/$id.png share/icons/hicolor/64x64/apps/$id.png; do
     [ -f "$root/$f" ] || fail "$f is not installed"
 done
 [ -x "$root/bin/tovrainv" ] || fail "bin/tovrainv is not executable"
+[ -x "$root/bin/tovrainv-make" ] || fail "bin/tovrainv-make is not executable"
 cmp -s "$build/tovra.mod" "$files/tovra.mod" || fail "the installed tovra.mod is not the built one"
 
 # The page: installed as built, or left out with a word on how to add it.
@@ -78,7 +79,8 @@ check_launcher() {
     launch "$launcher" --version
     [ $? -eq 0 ] && grep -q '^tovrainv [0-9]' "$work/out" || fail "$launcher --version: $(cat "$work/out" "$work/err")"
     launch "$launcher" --help
-    [ $? -eq 0 ] && grep -q '^usage: ' "$work/out" || fail "$launcher --help: $(cat "$work/out" "$work/err")"
+    [ $? -eq 0 ] && grep -q '^usage: ' "$work/out" && grep -q -- '--dir DIR' "$work/out" ||
+        fail "$launcher --help: $(cat "$work/out" "$work/err")"
     launch "$launcher" --bogus
     [ $? -eq 64 ] && grep -q 'unknown option --bogus' "$work/err" || fail "$launcher --bogus: $(cat "$work/err")"
 }
@@ -89,6 +91,17 @@ mv "$work/stage" "$work/moved"
 root=$work/moved$prefix
 files=$root/share/tovrainv
 check_launcher "$root/bin/tovrainv"
+
+# An invitation made by the installed tovrainv-make from the installed program.
+mkdir "$work/maker"
+printf 'page 1\nOUR OWN PARTY\n' >"$work/maker/party.txt"
+(cd "$work/maker" && "$root/bin/tovrainv-make" party.txt -o made) >"$work/out" 2>&1 ||
+    fail "the installed tovrainv-make: $(cat "$work/out")"
+for f in tovrainv.exe tovra.mod; do
+    [ -f "$work/maker/made/$f" ] || fail "the installed tovrainv-make wrote no $f"
+done
+cmp -s <(head -c -133854 "$work/maker/made/tovrainv.exe") <(head -c -133854 "$files/tovrainv.exe") ||
+    fail "the made tovrainv.exe is not the installed program with another block"
 
 # What the launcher hands the program: its files' directory as the current one, the
 # arguments, and the directory it was started from for screenshots. A stand-in reports them.
@@ -103,6 +116,16 @@ expected=$(printf '%s\n' "cwd=$(cd "$files" && pwd)" "args=--fullscreen" \
 [ "$(cat "$work/out")" = "$expected" ] || fail "the launcher ran the program as: $(cat "$work/out")"
 (cd "$work/caller" && TOVRAINV_SCREENSHOT_DIR=/elsewhere "$root/bin/tovrainv") >"$work/out" 2>&1
 grep -qx "shots=/elsewhere" "$work/out" || fail "the launcher overrode TOVRAINV_SCREENSHOT_DIR"
+
+# The launcher pointed at the made invitation runs its program there.
+cp "$files/tovrainv.exe" "$work/maker/made/tovrainv.exe" # the stand-in, to see how it runs
+(cd "$work/caller" && "$root/bin/tovrainv" --dir ../maker/made --fullscreen) >"$work/out" 2>&1
+expected=$(printf '%s\n' "cwd=$(cd "$work/maker/made" && pwd)" "args=--fullscreen" \
+    "shots=$(cd "$work/caller" && pwd)" "class=$id")
+[ "$(cat "$work/out")" = "$expected" ] || fail "tovrainv --dir ran the program as: $(cat "$work/out")"
+launch "$root/bin/tovrainv" --dir "$work/nowhere"
+[ $? -eq 1 ] && grep -q 'nowhere/tovrainv.exe is missing' "$work/err" ||
+    fail "tovrainv --dir without a made invitation: $(cat "$work/err")"
 
 # Without the program it says so and fails.
 rm "$files/tovrainv.exe"

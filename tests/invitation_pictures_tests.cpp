@@ -8,6 +8,7 @@
 #include <png.h>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "tests/support/picture_files.h"
 #include "tools/common/text_area.h"
@@ -194,7 +195,9 @@ template <class F> DecodedPicture Decoded(int w, int h, F colour) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             uint32_t c = colour(x, y);
-            pixels->insert(pixels->end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+            for (int shift : {16, 8, 0}) {
+                pixels->push_back(static_cast<uint8_t>(c >> shift));
+            }
         }
     }
     DecodedPicture d;
@@ -295,7 +298,9 @@ TEST(PictureOrientation, TurnsAsTheCameraTagged) {
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x) {
             uint32_t c = y < 24 ? (x < 32 ? 0xFF0000 : 0x00FF00) : (x < 32 ? 0x0000FF : 0xFFFFFF);
-            rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+            for (int shift : {16, 8, 0}) {
+                rgb.push_back(static_cast<uint8_t>(c >> shift));
+            }
         }
     }
     for (bool little : {true, false}) {
@@ -364,9 +369,41 @@ std::vector<uint8_t> PngHeaderOnly(uint32_t w, uint32_t h) {
     std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
                               0,    0,   0,   13,  'I',  'H',  'D',  'R'};
     for (uint32_t v : {w, h}) {
-        b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        for (int shift : {24, 16, 8, 0}) {
+            b.push_back(static_cast<uint8_t>(v >> shift));
+        }
     }
-    b.insert(b.end(), {8, 2, 0, 0, 0, 0, 0, 0, 0});
+    const uint8_t rest[9] = {8, 2, 0, 0, 0, 0, 0, 0, 0}; // RGB at 8 bits; a CRC of 0
+    b.insert(b.end(), rest, rest + 9);
+    return b;
+}
+
+// A PNG of 64x64 grey pixels whose one data chunk unpacks to 64 MB, far more than its pixels.
+std::vector<uint8_t> PngUnpackingTooFar() {
+    std::vector<uint8_t> b = PngHeaderOnly(64, 64);
+    b[24] = 8;    // depth
+    b[25] = 0;    // grey
+    b.resize(29); // its CRC, computed anew
+    uLong crc = crc32(0, b.data() + 12, 17);
+    for (int k = 3; k >= 0; --k) {
+        b.push_back(static_cast<uint8_t>(crc >> (8 * k)));
+    }
+    std::vector<uint8_t> raw(64u << 20, 0);
+    uLongf packedSize = compressBound(raw.size());
+    std::vector<uint8_t> chunk(8 + packedSize);
+    std::memcpy(chunk.data() + 4, "IDAT", 4);
+    compress2(chunk.data() + 8, &packedSize, raw.data(), raw.size(), 9);
+    chunk.resize(8 + packedSize);
+    for (int k = 0; k < 4; ++k) {
+        chunk[k] = static_cast<uint8_t>(packedSize >> (8 * (3 - k)));
+    }
+    crc = crc32(0, chunk.data() + 4, static_cast<uInt>(packedSize + 4));
+    for (int k = 3; k >= 0; --k) {
+        chunk.push_back(static_cast<uint8_t>(crc >> (8 * k)));
+    }
+    b.insert(b.end(), chunk.begin(), chunk.end());
+    const uint8_t end[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    b.insert(b.end(), end, end + 12);
     return b;
 }
 
@@ -416,6 +453,18 @@ const FaultCase FaultCases[] = {
          return j;
      },
      "holds no pixels"},
+    {"JpegHeightBehindItsData",
+     [] {
+         std::vector<uint8_t> j = SmallJpeg();
+         for (size_t i = 2; i + 9 < j.size(); ++i) {
+             if (j[i] == 0xFF && j[i + 1] == 0xC0) {
+                 j[i + 5] = j[i + 6] = 0; // the frame's height, left to a DNL segment
+                 break;
+             }
+         }
+         return j;
+     },
+     "is a JPEG picture that cannot be read: it gives its height only behind its data"},
     {"PngTooLarge", [] { return PngHeaderOnly(20000, 20000); },
      "is 20000x20000, larger than the 50331648 pixels a picture may have"},
     {"PngJustTooLarge", [] { return PngHeaderOnly(8193, 6144); },
@@ -429,6 +478,21 @@ const FaultCase FaultCases[] = {
          return p;
      },
      "is a PNG picture that cannot be decoded"},
+    {"PngUnpackingTooFar", PngUnpackingTooFar,
+     "is a PNG picture that cannot be decoded: it would take more memory than its size allows"},
+    {"JpegHuffmanTableTooLong",
+     [] {
+         std::vector<uint8_t> j = SmallJpeg();
+         for (size_t i = 2; i + 21 < j.size(); ++i) {
+             if (j[i] == 0xFF && j[i + 1] == 0xC4) {
+                 j[i + 5 + 14] = 200; // codes of 15 and 16 bits: 400 in all
+                 j[i + 5 + 15] = 200;
+                 break;
+             }
+         }
+         return j;
+     },
+     "is a JPEG picture that cannot be read: a Huffman table holds more than 256 codes"},
     {"JpegCutInHeaders",
      [] {
          std::vector<uint8_t> j = SmallJpeg();

@@ -17,3 +17,5 @@ std::vector<FuzzSeed> ShowSeeds(const std::vector<uint8_t>& block);
 std::vector<FuzzSeed> ModuleSeeds(const std::vector<uint8_t>& module);
 // Called by ModuleSeeds and the module player's tests; MODULE is the generated tovra.mod.
 std::vector<FuzzSeed> ModuleLookalikeSeeds(const std::vector<uint8_t>& module);
+// Called by the seed tool and the replay: the picture fuzzer's seeds, made in memory.
+std::vector<FuzzSeed> PictureSeeds();

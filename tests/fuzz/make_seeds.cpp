@@ -1,11 +1,13 @@
-// make_seeds BLOCK MODULE DIR: writes the seed corpora of the fuzz targets into DIR/show and
-// DIR/module, one file a seed, from the generated block and module.
+// make_seeds BLOCK MODULE DIR: writes the seed corpora of the fuzz targets into DIR/show,
+// DIR/module, DIR/module_check, DIR/picture and DIR/source, one file a seed, from the generated
+// block and module (the pictures are made here).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "tests/fuzz/fuzz_seeds.h"
+#include "tests/fuzz/source_runs.h"
 
 namespace {
 
@@ -46,7 +48,10 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path dir = argv[3];
         return WriteAll(dir / "show", ShowSeeds(block)) &&
-                       WriteAll(dir / "module", ModuleSeeds(module))
+                       WriteAll(dir / "module", ModuleSeeds(module)) &&
+                       WriteAll(dir / "module_check", ModuleSeeds(module)) &&
+                       WriteAll(dir / "picture", PictureSeeds()) &&
+                       WriteAll(dir / "source", SourceSeeds())
                    ? 0
                    : 1;
     } catch (const std::exception& e) {

@@ -10,10 +10,13 @@ build=$(cd "$1" && pwd)
 seconds=$2
 workers=$3
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(show module)
+targets=(show module picture module_check source)
 
-# Longest input the fuzzer makes: a block with room to spare; a module twice the generated one.
-declare -A max_len=([show]=140000 [module]=131072)
+# Longest input the fuzzer makes: a block with room to spare; a module twice the generated one;
+# a picture of a few hundred kilobytes.
+declare -A max_len=([show]=140000 [module]=131072 [picture]=262144 [module_check]=131072 [source]=16384)
+# The dictionary of each target: the module check reads what the module player reads.
+declare -A dict=([show]=show [module]=module [picture]=picture [module_check]=module [source]=source)
 # No input takes a target more than a fraction of a second; ten is a hang.
 timeout=10
 
@@ -23,7 +26,7 @@ run_target() {
     mkdir -p "$corpus" "$regressions"
     cp -n "$build/fuzz/seeds/$t/"* "$corpus/" 2>/dev/null
     local args=(-max_total_time="$seconds" -timeout="$timeout" -max_len="${max_len[$t]}"
-        -dict="$here/$t.dict" -artifact_prefix="$regressions/" -print_final_stats=1)
+        -dict="$here/${dict[$t]}.dict" -artifact_prefix="$regressions/" -print_final_stats=1)
     if [ "$workers" -gt 1 ]; then
         args+=(-fork="$workers")
     fi

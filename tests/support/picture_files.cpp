@@ -32,8 +32,8 @@ int ChannelsOf(int colourType) {
 
 std::vector<uint8_t> PngFile(int width, int height, int colourType, int depth,
                              const std::vector<uint16_t>& samples,
-                             const std::vector<uint8_t>& palette,
-                             const std::vector<uint8_t>& alpha) {
+                             const std::vector<uint8_t>& palette, const std::vector<uint8_t>& alpha,
+                             bool interlaced) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -42,7 +42,8 @@ std::vector<uint8_t> PngFile(int width, int height, int colourType, int depth,
         throw std::runtime_error("libpng could not write the test picture");
     }
     png_set_write_fn(png, &out, AppendPng, nullptr);
-    png_set_IHDR(png, info, width, height, depth, colourType, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
         std::vector<png_color> entries(palette.size() / 3);
@@ -55,21 +56,24 @@ std::vector<uint8_t> PngFile(int width, int height, int colourType, int depth,
         }
     }
     png_write_info(png, info);
+    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
     const int bytesPerSample = depth == 16 ? 2 : 1;
     const size_t rowBytes = static_cast<size_t>(width) * ChannelsOf(colourType) * bytesPerSample;
     std::vector<uint8_t> row(rowBytes);
     const size_t perRow = static_cast<size_t>(width) * ChannelsOf(colourType);
-    for (int y = 0; y < height; ++y) {
-        for (size_t i = 0; i < perRow; ++i) {
-            uint16_t v = samples[y * perRow + i];
-            if (depth == 16) {
-                row[2 * i] = static_cast<uint8_t>(v >> 8);
-                row[2 * i + 1] = static_cast<uint8_t>(v);
-            } else {
-                row[i] = static_cast<uint8_t>(v);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            for (size_t i = 0; i < perRow; ++i) {
+                uint16_t v = samples[y * perRow + i];
+                if (depth == 16) {
+                    row[2 * i] = static_cast<uint8_t>(v >> 8);
+                    row[2 * i + 1] = static_cast<uint8_t>(v);
+                } else {
+                    row[i] = static_cast<uint8_t>(v);
+                }
             }
+            png_write_row(png, row.data());
         }
-        png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -108,7 +112,7 @@ std::vector<uint8_t> ExifPayload(int orientation, bool little) {
 }
 
 std::vector<uint8_t> JpegFile(int width, int height, const std::vector<uint8_t>& rgb, int quality,
-                              const std::vector<uint8_t>& app1) {
+                              const std::vector<uint8_t>& app1, bool progressive) {
     jpeg_compress_struct c;
     jpeg_error_mgr errors;
     c.err = jpeg_std_error(&errors);
@@ -122,6 +126,9 @@ std::vector<uint8_t> JpegFile(int width, int height, const std::vector<uint8_t>&
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&c);
+    }
     c.write_JFIF_header = app1.empty() ? TRUE : FALSE;
     jpeg_start_compress(&c, TRUE);
     if (!app1.empty()) {

@@ -9,17 +9,18 @@
 // A PNG of WIDTH x HEIGHT, COLOUR_TYPE (libpng's PNG_COLOR_TYPE_*) at DEPTH 8 or 16 bits.
 // SAMPLES holds the channels of every pixel, row by row (16-bit values for depth 16). A
 // palette picture (colour type 3) takes PALETTE (RGB triples) and, when given, ALPHA (one
-// value per palette entry).
+// value per palette entry). INTERLACED writes it in seven passes (Adam7).
 std::vector<uint8_t> PngFile(int width, int height, int colourType, int depth,
                              const std::vector<uint16_t>& samples,
                              const std::vector<uint8_t>& palette = {},
-                             const std::vector<uint8_t>& alpha = {});
+                             const std::vector<uint8_t>& alpha = {}, bool interlaced = false);
 
 // The payload of a JPEG APP1 segment holding an Exif IFD0 with ORIENTATION (tag 0x0112,
 // SHORT), in Intel (LITTLE) or Motorola byte order, after a first entry of another tag.
 std::vector<uint8_t> ExifPayload(int orientation, bool little);
 
-// A baseline JPEG of WIDTH x HEIGHT RGB pixels (row by row) at QUALITY, with APP1 (when not
-// empty) written right behind the start of the image.
+// A baseline (or PROGRESSIVE) JPEG of WIDTH x HEIGHT RGB pixels (row by row) at QUALITY, with
+// APP1 (when not empty) written right behind the start of the image.
 std::vector<uint8_t> JpegFile(int width, int height, const std::vector<uint8_t>& rgb,
-                              int quality = 95, const std::vector<uint8_t>& app1 = {});
+                              int quality = 95, const std::vector<uint8_t>& app1 = {},
+                              bool progressive = false);

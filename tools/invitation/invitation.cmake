@@ -22,3 +22,7 @@ target_link_libraries(invitation PUBLIC gen_core ${INVITATION_CORE})
 # The title is painted by floating point: the same bytes everywhere only without fused
 # multiply-adds, which some CPUs would do and others not.
 target_compile_options(invitation PRIVATE -ffp-contract=off)
+# The pictures' decoder's integer arithmetic wraps on hostile data (an IDCT of garbage
+# coefficients overflows int): made defined, so that such bytes too give the same pixels
+# everywhere.
+set_source_files_properties(${INVITATION_DIR}/picture_decode.cpp PROPERTIES COMPILE_OPTIONS -fwrapv)

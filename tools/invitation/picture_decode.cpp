@@ -95,26 +95,38 @@ void Refuse(Faults& faults, const std::string& field, const std::string& name,
     faults.push_back({field, field + ": " + name + " " + why});
 }
 
-std::string TooLarge(uint64_t width, uint64_t height) {
+std::string TooLarge(uint64_t width, uint64_t height, uint64_t most) {
     return "is " + std::to_string(width) + "x" + std::to_string(height) + ", larger than the " +
-           std::to_string(MostPicturePixels) + " pixels a picture may have";
+           std::to_string(most) + " pixels a picture may have";
 }
 
 } // namespace
 
 bool DecodePicture(const std::vector<uint8_t>& bytes, const std::string& field,
-                   const std::string& name, DecodedPicture& picture, Faults& faults) {
+                   const std::string& name, DecodedPicture& picture, Faults& faults,
+                   uint64_t mostPixels) {
     const PictureHeader header = SniffPicture(bytes.data(), bytes.size());
     if (header.Format == PictureFormat::Unknown || bytes.size() > INT32_MAX) {
         Refuse(faults, field, name, "is not a PNG or JPEG picture");
+        return false;
+    }
+    if (header.Format == PictureFormat::Jpeg && header.SizeKnown && header.Width != 0 &&
+        header.Height == 0) {
+        Refuse(faults, field, name,
+               "is a JPEG picture that cannot be read: it gives its height only behind its data");
         return false;
     }
     if (header.SizeKnown && (header.Width == 0 || header.Height == 0)) {
         Refuse(faults, field, name, "holds no pixels");
         return false;
     }
-    if (header.SizeKnown && uint64_t{header.Width} * header.Height > MostPicturePixels) {
-        Refuse(faults, field, name, TooLarge(header.Width, header.Height));
+    if (header.SizeKnown && uint64_t{header.Width} * header.Height > mostPixels) {
+        Refuse(faults, field, name, TooLarge(header.Width, header.Height, mostPixels));
+        return false;
+    }
+    if (!header.TablesFit) {
+        Refuse(faults, field, name,
+               "is a JPEG picture that cannot be read: a Huffman table holds more than 256 codes");
         return false;
     }
     const auto* data = bytes.data();
@@ -127,8 +139,8 @@ bool DecodePicture(const std::vector<uint8_t>& bytes, const std::string& field,
                    " picture that cannot be read: " + stbi_failure_reason());
         return false;
     }
-    if (uint64_t(width) * uint64_t(height) > MostPicturePixels) {
-        Refuse(faults, field, name, TooLarge(width, height));
+    if (uint64_t(width) * uint64_t(height) > mostPixels) {
+        Refuse(faults, field, name, TooLarge(width, height, mostPixels));
         return false;
     }
     const bool sixteen = stbi_is_16_bit_from_memory(data, length) != 0;
@@ -138,9 +150,13 @@ bool DecodePicture(const std::vector<uint8_t>& bytes, const std::string& field,
                        ? static_cast<void*>(stbi_load_16_from_memory(data, length, &w, &h, &n, 0))
                        : static_cast<void*>(stbi_load_from_memory(data, length, &w, &h, &n, 0));
     if (!pixels) {
+        const std::string reason = stbi_failure_reason();
         Refuse(faults, field, name,
                std::string("is a ") + FormatName(header.Format) +
-                   " picture that cannot be decoded: " + stbi_failure_reason());
+                   " picture that cannot be decoded: " +
+                   (reason == "outofmem" ? "it would take more memory than its "
+                                           "size allows"
+                                         : reason));
         return false;
     }
     picture.Width = w;

@@ -31,8 +31,10 @@ struct DecodedPicture {
 
 // Called by the picture fitting with the bytes of the file NAME given for FIELD ("picture" or
 // "reveal"). True with PICTURE filled when the bytes are a PNG or JPEG picture that decodes
-// within the bounds above; otherwise false with the reason added to FAULTS.
+// within the bounds above; otherwise false with the reason added to FAULTS. The fuzz target
+// asks for fewer pixels (MOST_PIXELS), so that one run stays short.
 bool DecodePicture(const std::vector<uint8_t>& bytes, const std::string& field,
-                   const std::string& name, DecodedPicture& picture, Faults& faults);
+                   const std::string& name, DecodedPicture& picture, Faults& faults,
+                   uint64_t mostPixels = MostPicturePixels);
 
 } // namespace invitation

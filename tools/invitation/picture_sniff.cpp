@@ -87,6 +87,34 @@ void SniffJpeg(const uint8_t* bytes, size_t size, PictureHeader& header) {
 
 } // namespace
 
+bool JpegTablesFit(const uint8_t* bytes, size_t size) {
+    // Read as the decoder reads: past the end of the bytes it gets zeros.
+    auto get = [&](size_t at) -> uint32_t { return at < size ? bytes[at] : 0; };
+    for (size_t at = 0; at + 1 < size; ++at) {
+        if (bytes[at] != 0xFF || bytes[at + 1] != 0xC4) {
+            continue;
+        }
+        int64_t left = static_cast<int64_t>(get(at + 2) << 8 | get(at + 3)) - 2;
+        size_t table = at + 4;
+        while (left > 0) {
+            const uint32_t kind = get(table);
+            if ((kind >> 4) > 1 || (kind & 15) > 3) {
+                break; // the decoder refuses the segment here
+            }
+            uint32_t codes = 0;
+            for (size_t i = 1; i <= 16; ++i) {
+                codes += get(table + i);
+            }
+            if (codes > 256) {
+                return false;
+            }
+            table += 17 + codes;
+            left -= 17 + codes;
+        }
+    }
+    return true;
+}
+
 int ExifOrientation(const uint8_t* payload, size_t size) {
     static const uint8_t ExifName[6] = {'E', 'x', 'i', 'f', 0, 0};
     if (size < sizeof ExifName + 8 || std::memcmp(payload, ExifName, sizeof ExifName) != 0) {
@@ -132,6 +160,7 @@ PictureHeader SniffPicture(const uint8_t* bytes, size_t size) {
     } else if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
         header.Format = PictureFormat::Jpeg;
         SniffJpeg(bytes, size, header);
+        header.TablesFit = JpegTablesFit(bytes, size);
     }
     return header;
 }

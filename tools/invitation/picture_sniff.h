@@ -15,10 +15,18 @@ struct PictureHeader {
     bool SizeKnown = false; // the header (PNG) or frame header (JPEG) was found whole
     uint32_t Width = 0, Height = 0;
     int Orientation = 1; // the Exif orientation of a JPEG, 1..8; 1 when it has none
+    // False when a JPEG's Huffman table lists more than 256 codes, which the decoder would
+    // store beyond its tables.
+    bool TablesFit = true;
 };
 
 // Called by DecodePicture and the tests with the SIZE bytes at BYTES.
 PictureHeader SniffPicture(const uint8_t* bytes, size_t size);
+
+// Called by SniffPicture and the tests with the SIZE bytes of a JPEG at BYTES. False when any
+// Huffman table definition in it (every FF C4 is taken for one, wherever it stands, since the
+// decoder meets them between scans too) lists more than 256 codes.
+bool JpegTablesFit(const uint8_t* bytes, size_t size);
 
 // Called by SniffPicture and the tests with the payload of a JPEG APP1 segment (SIZE bytes at
 // PAYLOAD, after its length field). Returns the orientation (1..8) its Exif IFD0 holds in tag

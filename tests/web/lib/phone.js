@@ -5,10 +5,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { repoRoot } = require('./reference');
 
-// The six pages of data/pages.txt, each its lines with text, without trailing blanks.
+// The six pages of data/invitation.txt (ours writes every line between bars), each its lines
+// with text, without trailing blanks.
 function sourcePages() {
   const pages = [];
-  for (const line of fs.readFileSync(path.join(repoRoot, 'data', 'pages.txt'), 'utf8').split('\n')) {
+  for (const line of fs.readFileSync(path.join(repoRoot, 'data', 'invitation.txt'), 'utf8').split('\n')) {
     if (/^page \d+$/.test(line)) pages.push([]);
     else if (line.startsWith('|')) {
       const text = line.slice(1, -1).trimEnd();
