@@ -489,7 +489,12 @@ var TovraMakerPage = (function () {
 
   async function openSource(list) {
     const picked = Array.from(list);
-    const sources = picked.filter((f) => /\.(txt|invitation)$/i.test(f.name));
+    // Picked again, the same files are read again.
+    byId('open').value = '';
+    // The source is the text file among them; failing a name ending in .txt, the one file
+    // that is no picture or module.
+    let sources = picked.filter((f) => /\.(txt|invitation)$/i.test(f.name));
+    if (!sources.length) sources = picked.filter((f) => !/\.(png|jpe?g|mod)$/i.test(f.name));
     if (sources.length !== 1) {
       showFaults([{ field: 'source', message: sources.length ?
         'Pick one source text at a time, not ' + sources.length :
@@ -515,6 +520,8 @@ var TovraMakerPage = (function () {
     for (const role of ROLES) state.roles[role.key] = read[role.key];
     fillFields();
     showMissing();
+    byId('open-help').textContent = 'Opened ' + sources[0].name + (picked.length > 1 ?
+      ' with ' + (picked.length - 1) + (picked.length === 2 ? ' file' : ' files') : '') + '.';
     scheduleMake(0);
   }
 

@@ -74,10 +74,13 @@ test('the maker page', { timeout: 300000 }, async (t) => {
       assert.equal(await page.locator('#line8').inputValue(), '  BRING A LANTERN.', 'a line between bars');
 
       // Written again from the fields (a word changed and changed back), the same bytes.
-      const before = Number(state.makes);
+      // Each change waits for its own make: a make between two quick changes would be taken
+      // for the last one's.
       await page.locator('#title2').fill('OTTERS');
+      const changed = await maker.awaitMake(page, Number(state.makes));
+      assert.notEqual(changed.block, state.block, 'a title word changed');
       await page.locator('#title2').fill('OTTER');
-      const again = await maker.awaitMake(page, before);
+      const again = await maker.awaitMake(page, Number(changed.makes));
       assert.deepEqual([again.block, again.module], [state.block, state.module], 'made again from the fields');
       await context.close();
     });
