@@ -570,6 +570,8 @@ var TovraMakerPage = (function () {
     const player = byId('player');
     player.append(frame);
     player.hidden = false;
+    // Behind the overlay, the maker takes no focus and no reading.
+    document.querySelector('main').inert = true;
     playing = { url, frame };
     frame.addEventListener('load', () => frame.focus());
     byId('back').focus();
@@ -580,6 +582,7 @@ var TovraMakerPage = (function () {
     URL.revokeObjectURL(playing.url);
     playing = null;
     byId('player').hidden = true;
+    document.querySelector('main').inert = false;
     byId('play').focus();
   }
 

@@ -176,6 +176,25 @@ test('the maker page', { timeout: 300000 }, async (t) => {
     await context.close();
   });
 
+  await t.test('Play shows the made invitation over the maker, and Back returns', async () => {
+    const { page, context } = await openMaker(browser);
+    await page.locator('#line1').fill('HELLO PLAY');
+    await maker.awaitMake(page, 1);
+    await page.getByRole('button', { name: 'Play the invitation' }).click();
+    await page.waitForFunction(() => document.querySelector('#player iframe'));
+    await page.waitForTimeout(200);
+    const show = page.frames().find((f) => f !== page.mainFrame());
+    await show.waitForFunction(() => document.documentElement.dataset.state === 'key', null, { timeout: 30000 });
+    assert.equal(await page.evaluate(() => document.querySelector('main').inert), true, 'the maker behind it');
+    await page.getByRole('button', { name: 'Back to the maker' }).click();
+    const after = await page.evaluate(() => ({
+      focus: document.activeElement.id, frames: document.querySelectorAll('iframe').length,
+      hidden: document.getElementById('player').hidden, inert: document.querySelector('main').inert,
+    }));
+    assert.deepEqual(after, { focus: 'play', frames: 0, hidden: true, inert: false });
+    await context.close();
+  });
+
   await t.test('on a 390x844 phone: no sideways scrolling, large targets, every field labelled', async () => {
     const { page, context } = await openMaker(browser, { viewport: { width: 390, height: 844 }, scale: 2, mobile: true });
     const layout = await page.evaluate(() => {
