@@ -3,10 +3,11 @@
 // title, pages, pictures and music, saved with "Save the invitation", opened from disk in
 // Chromium, Firefox ESR and WebKitGTK, its dialogue and its page 1 equal the capture tool's
 // frames on the tovrainv.exe the CLI makes from the same source, and page 1's new lines are
-// in the accessibility tree. The maker's previews of page 1 and of the title at the largest
-// step of its zoom are the capture tool's frames too (the title's moment is chosen from the
-// trace by tools/readme_pictures.sh, as for the README; a page playing in real time shows that
-// step for a few milliseconds, too short to be read back from a browser).
+// in the accessibility tree. The maker page itself makes our own block in each engine. Its
+// previews of page 1 and of the title at the largest step of its zoom are the capture tool's
+// frames too (the title's moment is chosen from the trace by tools/readme_pictures.sh, as for
+// the README; a page playing in real time shows that step for a few milliseconds, too short
+// to be read back from a browser).
 //
 // TOVRA_SKIP_ENGINES=firefox,webkit leaves out the named engines, as for engines.test.js.
 const test = require('node:test');
@@ -125,13 +126,24 @@ test('a saved invitation plays in every engine', { timeout: 480000 }, async (t) 
   t.after(() => pulse.stop());
   const x = await startXvfb();
   t.after(() => x.stop());
+  const makerUrl = pathToFileURL(maker.makerFile).href;
   const ENGINES = [
-    { id: 'firefox', name: 'Firefox ESR', open: () => openFirefoxShow(savedUrl, { env: pulse.env }) },
-    { id: 'webkit', name: 'WebKitGTK', open: () => openWebKitShow(savedUrl, { display: x.display, env: pulse.env }) },
+    { id: 'firefox', name: 'Firefox ESR', open: (url) => openFirefoxShow(url, { env: pulse.env }) },
+    { id: 'webkit', name: 'WebKitGTK', open: (url) => openWebKitShow(url, { display: x.display, env: pulse.env }) },
   ];
+  const ownBlock = maker.sha256(fs.readFileSync(path.join(nativeBuild, 'data', 'block.bin')));
   await Promise.all(ENGINES.map((engine) =>
     t.test(engine.name, { skip: skipped.has(engine.id) && 'left out by TOVRA_SKIP_ENGINES' }, async (et) => {
-      const show = await engine.open();
+      // The maker itself runs there too: untouched, it makes our own block.
+      const own = await engine.open(makerUrl);
+      try {
+        const state = await maker.awaitMake(own.page);
+        assert.deepEqual([state.state, state.block], ['made', ownBlock], 'the maker page, untouched');
+        assert.deepEqual((await own.log()).errors, [], "the maker page's errors");
+      } finally {
+        await own.close();
+      }
+      const show = await engine.open(savedUrl);
       et.after(() => show.close());
       await playSaved(et, show.page, reference, outputDir(`maker-saved-${engine.id}`), readerText);
       assert.deepEqual((await show.log()).errors, [], 'errors');
