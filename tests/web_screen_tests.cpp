@@ -9,6 +9,8 @@
 
 #include "hosts/web/web_screen.h"
 #include "tests/support/text_screen.h"
+#include "tools/invitation/block_layout.h"
+#include "tools/invitation/builder.h"
 #include "tools/invitation/font_text.h"
 #include "tools/invitation/source_reader.h"
 
@@ -109,6 +111,35 @@ TEST(WebScreen, EveryPageReadsAsItsSource) {
     for (int page = 0; page < 6; ++page) {
         EXPECT_EQ(PageTextLines(text.data(), text.size(), page), pages[page])
             << "page " << page + 1;
+    }
+}
+
+// A made block stores the glyphs its pages use: the page's words are read by the glyphs'
+// pixels, not by their numbers in our block.
+TEST(WebScreen, AMadeBlocksPagesReadAsWritten) {
+    auto read = [](const std::string& name) {
+        std::ifstream in(std::string(TOVRA_BUILD_DIR) + name, std::ios::binary);
+        return std::vector<uint8_t>{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    };
+    invitation::OwnContent own{read("/data/block.bin"), read("/tovra.mod")};
+    invitation::Made made =
+        invitation::MakeInvitation("page 1\nHI\npage 2\npage 3\nWHO? YOU & ME\n\n\"(AT 8)\" = ;-)\n"
+                                   "page 4\npage 5\npage 6\n",
+                                   {}, own);
+    ASSERT_TRUE(made.faults.empty()) << made.faults[0].message;
+    const uint8_t* text = made.block.data() + invitation::ResourceStart(PageTextResource);
+    const uint8_t* font = made.block.data() + invitation::ResourceStart(FontResource);
+    const size_t fontSize = invitation::ResourceLength(FontResource);
+    EXPECT_EQ(PageTextLines(text, PageTextSize, 2, font, fontSize),
+              (std::vector<std::string>{"WHO? YOU & ME", "\"(AT 8)\" = ;-)"}));
+    EXPECT_EQ(PageTextLines(text, PageTextSize, 0, font, fontSize), std::vector<std::string>{"HI"});
+    // Without the glyphs, or with glyphs of no known pixels, a number reads as in our block.
+    const std::vector<uint8_t> unknown(fontSize, 1);
+    for (const uint8_t* f : {static_cast<const uint8_t*>(nullptr), unknown.data()}) {
+        EXPECT_EQ(PageTextLines(own.block.data() + invitation::ResourceStart(PageTextResource),
+                                PageTextSize, 0, f, f ? fontSize : 0)[0],
+                  "GREETINGS ALL!");
     }
 }
 

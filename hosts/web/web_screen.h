@@ -41,5 +41,8 @@ extern const char GlyphCharacters[];
 
 // Called by the host at a key read on page PAGE (0..5); the lines of that page in the stored
 // page text GLYPHS (SIZE bytes, glyph numbers), blank lines left out. Numbers without a glyph
-// read as blanks; a text too short for the page gives no lines.
-std::vector<std::string> PageTextLines(const uint8_t* glyphs, size_t size, int page);
+// read as blanks; a text too short for the page gives no lines. FONT (FONT_SIZE bytes), the
+// block's stored glyphs, names each glyph by its pixels (a made block stores the glyphs its
+// pages use); a glyph the font does not know, or a missing font, reads as in GlyphCharacters.
+std::vector<std::string> PageTextLines(const uint8_t* glyphs, size_t size, int page,
+                                       const uint8_t* font = nullptr, size_t fontSize = 0);

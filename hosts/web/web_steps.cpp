@@ -1,8 +1,8 @@
 // The page learns what the program waits for, and the text it shows, by reading back what is
 // on the screen at each key read: the text buffer in text mode; on a text page the stored page
-// text, read from the program's own file as the program reads it, for the page that the count
-// of key reads in the graphics mode gives (the text pages are the only key reads there, each
-// one page, and every round starts over from page 1). Nothing here changes what the program
+// text and glyphs, read from the program's own file as the program reads them, for the page that
+// the count of key reads in the graphics mode gives (the text pages are the only key reads there,
+// each one page, and every round starts over from page 1). Nothing here changes what the program
 // does or traces.
 #include <emscripten.h>
 
@@ -21,22 +21,28 @@ EM_JS(void, web_show_step, (const char* step, const char* lines, const char* rat
 namespace {
 
 uint64_t PageReads = 0;
-std::vector<uint8_t> PageText; // read once, on the first page
+std::vector<uint8_t> PageText, PageFont; // read once, on the first page
 bool PageTextRead = false;
 
-// The stored page text from the program's own file; empty when it cannot be read (the page
-// then offers its controls without the page's words).
-const std::vector<uint8_t>& StoredPageText() {
-    if (!PageTextRead) {
-        PageTextRead = true;
-        std::ifstream file(OwnFileName, std::ios::binary);
-        PageText.resize(PageTextSize);
-        if (!file.seekg(ResourceOffsets[PageTextResource]) ||
-            !file.read(reinterpret_cast<char*>(PageText.data()), PageTextSize)) {
-            PageText.clear();
-        }
+// The stored page text and the font's stored glyphs from the program's own file; empty when
+// they cannot be read (the page then offers its controls without the page's words).
+void ReadStoredText() {
+    if (PageTextRead) {
+        return;
     }
-    return PageText;
+    PageTextRead = true;
+    std::ifstream file(OwnFileName, std::ios::binary);
+    PageText.resize(PageTextSize);
+    if (!file.seekg(ResourceOffsets[PageTextResource]) ||
+        !file.read(reinterpret_cast<char*>(PageText.data()), PageTextSize)) {
+        PageText.clear();
+    }
+    PageFont.resize(static_cast<size_t>(GlyphFont.Count) * GlyphFont.Bytes());
+    if (!file.seekg(ResourceOffsets[FontResource]) ||
+        !file.read(reinterpret_cast<char*>(PageFont.data()),
+                   static_cast<std::streamsize>(PageFont.size()))) {
+        PageFont.clear();
+    }
 }
 
 // The name the page knows STEP by.
@@ -76,9 +82,10 @@ void WebShowKeyStep() {
     }
     ScreenText screen;
     screen.Step = KeyStep::Page;
-    const std::vector<uint8_t>& text = StoredPageText();
+    ReadStoredText();
     screen.Lines =
-        PageTextLines(text.data(), text.size(), static_cast<int>(PageReads++ % PageCount));
+        PageTextLines(PageText.data(), PageText.size(), static_cast<int>(PageReads++ % PageCount),
+                      PageFont.data(), PageFont.size());
     Show(screen);
 }
 

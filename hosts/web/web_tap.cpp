@@ -1,8 +1,10 @@
 // The text screen read back as the user sees it: the rate menu and the question for taps and
 // for the page's controls, all rows for assistive technology; the text pages from the stored
 // page text, as the program draws them.
+#include <algorithm>
 #include <cstring>
 
+#include "hosts/web/web_glyph_names.h"
 #include "hosts/web/web_screen.h"
 #include "machine/bios_keys.h"
 #include "machine/cp437.h"
@@ -112,7 +114,19 @@ ScreenText ReadTextScreen(const uint16_t* text) {
     return screen;
 }
 
-std::vector<std::string> PageTextLines(const uint8_t* glyphs, size_t size, int page) {
+std::vector<std::string> PageTextLines(const uint8_t* glyphs, size_t size, int page,
+                                       const uint8_t* font, size_t fontSize) {
+    char names[BlankGlyphNumber];
+    std::copy(GlyphCharacters, GlyphCharacters + BlankGlyphNumber - 1, names);
+    const size_t glyphBytes = GlyphFont.Bytes();
+    for (size_t k = 0; font && (k + 1) * glyphBytes <= fontSize && k + 1 < BlankGlyphNumber; ++k) {
+        const uint64_t hash = GlyphHash(font + k * glyphBytes, glyphBytes);
+        for (size_t n = 0; n < FontGlyphNameCount; ++n) {
+            if (FontGlyphNames[n].Hash == hash) {
+                names[k] = FontGlyphNames[n].Character;
+            }
+        }
+    }
     std::vector<std::string> lines;
     if (page < 0 || page >= PageCount || size < static_cast<size_t>(page + 1) * PageGlyphs) {
         return lines;
@@ -124,7 +138,7 @@ std::vector<std::string> PageTextLines(const uint8_t* glyphs, size_t size, int p
         std::string line;
         for (int i = 0; i < length && at < end; ++i) {
             uint8_t g = *at++;
-            line += g >= 1 && g < BlankGlyphNumber ? GlyphCharacters[g - 1] : ' ';
+            line += g >= 1 && g < BlankGlyphNumber ? names[g - 1] : ' ';
         }
         line = Trimmed(line);
         if (!line.empty()) {

@@ -1,5 +1,7 @@
 #include "maker/cli/output_dir.h"
 
+#include "maker/cli/interrupts.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +59,14 @@ bool WriteOutputs(const std::string& dir, const std::vector<OutputFile>& files,
         error = "cannot write into " + parent + ": " + std::strerror(errno);
         return false;
     }
+    std::vector<std::string> names;
+    for (const OutputFile& f : files) {
+        names.push_back(f.name);
+    }
+    RemoveOnInterrupt(work, names);
+    struct Disarm {
+        ~Disarm() { KeepOnInterrupt(); }
+    } disarm;
     for (const OutputFile& f : files) {
         std::string why;
         if (!WriteOne(work + "/" + f.name, f, why)) {

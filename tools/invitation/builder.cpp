@@ -102,7 +102,20 @@ Made MakeInvitation(const std::string& sourceText, const Files& files, const Own
         const auto& given = source.pages[p] ? source.pages[p] : ours.pages[p];
         pages[p] = LayPage(p + 1, given ? *given : std::vector<SourceLine>{}, font, faults);
     }
+    const size_t beforeGlyphs = faults.size();
     StoredText text = StoreText(pages, font, faults);
+    if (faults.size() != beforeGlyphs) {
+        // Too many different characters: say which of ours share the room.
+        std::string kept;
+        for (int p = 0; p < PageCount; ++p) {
+            if (!source.pages[p]) {
+                kept += (kept.empty() ? "" : ", ") + std::to_string(p + 1);
+            }
+        }
+        if (!kept.empty()) {
+            faults.back().message += "; our own pages kept (" + kept + ") use some of them";
+        }
+    }
 
     if (!faults.empty()) {
         return made;
