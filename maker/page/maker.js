@@ -38,34 +38,9 @@ var TovraMakerPage = (function () {
     faults: [],
     makes: 0,
   };
-  let template = null; // { before, after, imageSize, image } of the invitation page
+  let template = null; // the invitation page read (maker_template.js)
   let makeTimer = 0;
   let generation = 0; // of the fields; a make of older fields that ends late shows nothing
-
-  // --- bytes ------------------------------------------------------------------------------
-  function decode(base64) {
-    const text = atob(base64);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    return bytes;
-  }
-  function encode(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    }
-    return btoa(text);
-  }
-  async function through(bytes, transform) {
-    const stream = new Blob([bytes]).stream().pipeThrough(transform);
-    return new Uint8Array(await new Response(stream).arrayBuffer());
-  }
-  const unpack = (base64) => through(decode(base64), new DecompressionStream('gzip'));
-  const pack = async (bytes) => encode(await through(bytes, new CompressionStream('gzip')));
-  async function digest(bytes) {
-    const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-    return Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('');
-  }
 
   // --- calls into the builder ------------------------------------------------------------
   // Bytes copied into the module's memory for the length of one call.
@@ -435,7 +410,7 @@ var TovraMakerPage = (function () {
     showFaults(faults);
     showPreview();
     showTitlePreview();
-    const digests = state.made && (await Promise.all([digest(state.made.block), digest(state.made.module)]));
+    const digests = state.made && (await Promise.all([TovraTemplate.digest(state.made.block), TovraTemplate.digest(state.made.module)]));
     if (mine !== generation) return;
     if (digests) {
       root.dataset.block = digests[0];
@@ -551,13 +526,7 @@ var TovraMakerPage = (function () {
   }
 
   // --- playing and saving ----------------------------------------------------------------
-  async function invitationPage() {
-    const exe = new Uint8Array(template.image.length + state.made.block.length);
-    exe.set(template.image);
-    exe.set(state.made.block, template.image.length);
-    const [exeText, modText] = await Promise.all([pack(exe), pack(state.made.module)]);
-    return template.before + 'exe: "' + exeText + '", mod: "' + modText + '", ' + template.after;
-  }
+  const invitationPage = () => template.write(state.made.block, state.made.module);
 
   let playing = null;
   async function play() {
@@ -600,20 +569,6 @@ var TovraMakerPage = (function () {
   }
 
   // --- start -----------------------------------------------------------------------------
-  // The invitation page's payload line, split around its exe and mod.
-  async function readTemplate() {
-    const m = /^(var TovraFiles = \{ imageSize: (\d+), )exe: "([A-Za-z0-9+/=]+)", mod: "([A-Za-z0-9+/=]+)", /m
-      .exec(TovraInvitationPage);
-    const imageSize = +m[2];
-    const [exe, mod] = await Promise.all([unpack(m[3]), unpack(m[4])]);
-    template = {
-      before: TovraInvitationPage.slice(0, m.index) + m[1],
-      after: TovraInvitationPage.slice(m.index + m[0].length),
-      image: exe.slice(0, imageSize),
-    };
-    return { block: exe.subarray(imageSize), module: mod };
-  }
-
   function fail(text) {
     console.error('tovrainv-maker: ' + text);
     byId('status').textContent = text;
@@ -621,7 +576,8 @@ var TovraMakerPage = (function () {
   }
 
   async function start() {
-    const own = await readTemplate();
+    template = await TovraTemplate.read(TovraInvitationPage);
+    const own = template.own;
     withBytes(own.block, (blockAt, blockSize) =>
       withBytes(own.module, (modAt, modSize) => Module._maker_set_own(blockAt, blockSize, modAt, modSize)));
     const ours = ownSource();
@@ -646,7 +602,7 @@ var TovraMakerPage = (function () {
       fail('this browser is too old for the maker (no CompressionStream)');
       return {};
     }
-    unpack(TovraMaker.wasm)
+    TovraTemplate.unpack(TovraMaker.wasm)
       .then((bytes) => WebAssembly.instantiate(bytes, imports))
       .then((result) => receive(result.instance, result.module))
       .catch((e) => fail('this browser cannot run the maker: ' + e));

@@ -39,8 +39,10 @@ target_link_options(tovrainv_maker PRIVATE
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sINVOKE_RUN=0
     -sEXPORTED_FUNCTIONS=${MAKER_EXPORTS}
     -sEXPORTED_RUNTIME_METHODS=UTF8ToString
-    --pre-js ${MAKER_DIR}/maker.js)
-set_property(TARGET tovrainv_maker APPEND PROPERTY LINK_DEPENDS ${MAKER_DIR}/maker.js)
+    # SHELL: keeps the two --pre-js apart (CMake folds repeated options into one).
+    "SHELL:--pre-js ${MAKER_DIR}/maker_template.js" "SHELL:--pre-js ${MAKER_DIR}/maker.js")
+set_property(TARGET tovrainv_maker APPEND PROPERTY LINK_DEPENDS ${MAKER_DIR}/maker_template.js
+             ${MAKER_DIR}/maker.js)
 target_link_libraries(tovrainv_maker PRIVATE invitation ${TOVRA_LIBOPENMPT}/lib/libopenmpt.a)
 
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/tovrainv-maker.html
