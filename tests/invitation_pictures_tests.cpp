@@ -177,11 +177,38 @@ TEST_P(FittedPicture, RevealHoldsWhatTheRevealRelyOn) {
                             [](uint8_t v) { return v <= 63; }));
     Resource r(bytes, RevealW);
     EXPECT_EQ(std::vector<uint8_t>(r.Rgb[0], r.Rgb[0] + 3), std::vector<uint8_t>(3, 0));
-    std::vector<bool> used(256);
-    for (uint8_t p : r.Pixels) {
-        used[p] = true;
+    Faults again;
+    EXPECT_EQ(FitRevealPicture(GetParam().Make(), "r.png", again), bytes);
+}
+
+// A drawing's flat colours, each between two of the DAC's levels, come out flat: one entry
+// each, no scatter of dither dots.
+TEST(FittedDrawing, FlatColoursStayFlat) {
+    const std::vector<uint8_t> png =
+        PngFile(400, 300, PNG_COLOR_TYPE_RGB, 8,
+                Samples(400, 300, 3, 255, [](int x, int, int c, int, int, int) -> uint16_t {
+                    static const uint16_t left[3] = {200, 30, 30}, right[3] = {20, 120, 222};
+                    return x < 200 ? left[c] : right[c];
+                }));
+    Faults faults;
+    for (bool planar : {false, true}) {
+        const int w = planar ? PlanarW : RevealW, h = planar ? PlanarH : RevealH;
+        const std::vector<uint8_t> bytes = planar ? FitPlanarPicture(png, "d.png", faults)
+                                                  : FitRevealPicture(png, "d.png", faults);
+        ASSERT_TRUE(faults.empty());
+        Resource r(bytes, w);
+        // The planar picture's top rows, right of where the text's clearance reaches.
+        const int rows = planar ? 60 : h, middle = w / 2;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (std::abs(x - middle) > 3 && (!planar || x > 140)) {
+                    const int side = x < middle ? 2 : w - 3;
+                    ASSERT_EQ(r.Pixels[y * w + x], r.Pixels[(planar ? 0 : h / 2) * w + side])
+                        << (planar ? "planar " : "reveal ") << x << "," << y;
+                }
+            }
+        }
     }
-    EXPECT_EQ(std::count(used.begin(), used.end(), true), 256);
 }
 
 INSTANTIATE_TEST_SUITE_P(Invitation, FittedPicture, testing::ValuesIn(PictureCases),

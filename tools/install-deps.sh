@@ -26,7 +26,7 @@ run_packages=(
     kbd console-data
 )
 web_packages=(emscripten nodejs dpkg-dev)
-bench_packages=(libbenchmark-dev libpixman-1-dev)
+bench_packages=(libbenchmark-dev libpixman-1-dev libjpeg-dev)
 # The unit tests' framework; the fuzz build needs it too, as it configures the tests'
 # directory, where its targets live.
 unit_packages=(libgtest-dev libgmock-dev googletest libjpeg-dev)

@@ -4,7 +4,10 @@
 # Needs the target gen_core (tools/common/gen_core.cmake). The pictures are decoded by
 # Debian's stb_image (libstb-dev); the module check plays a module with the program's own
 # player: the target INVITATION_CORE names (natively tovra_core), or, where it is empty, the
-# program's core sources compiled into the program that links the library.
+# program's core sources compiled into the program that links the library (for a browser:
+# machine/mod_mix.cpp, machine/modplayer_check.cpp, music/module_file.cpp, scenes/scene_data.cpp
+# and libopenmpt), and a directory holding Debian's stb/stb_image.h on the include path (the
+# decoder includes <stb/stb_image.h>).
 set(INVITATION_DIR ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(INVITATION_TOP ${INVITATION_DIR}/../.. ABSOLUTE)
 set(INVITATION_OWN_TEXT ${CMAKE_CURRENT_BINARY_DIR}/invitation/own_text.cpp)

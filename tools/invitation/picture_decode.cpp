@@ -5,6 +5,13 @@
 // take more.
 #include "tools/invitation/picture_decode.h"
 
+// Everything the decoder includes, included ahead of the memcpy below.
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,8 +66,15 @@ void* BudgetRealloc(void* p, size_t size) {
     return block + BlockHeader;
 }
 
+// The decoder copies nothing from or to a buffer not yet allocated (a PNG's empty data chunk
+// ahead of its first data); the C library's memcpy is undefined for that even at length 0.
+void* CopyBytes(void* to, const void* from, size_t n) {
+    return n == 0 ? to : std::memcpy(to, from, n);
+}
+
 } // namespace
 
+#define memcpy(to, from, n) CopyBytes(to, from, n)
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -81,6 +95,7 @@ void* BudgetRealloc(void* p, size_t size) {
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
+#undef memcpy
 
 namespace invitation {
 

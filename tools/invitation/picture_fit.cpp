@@ -3,6 +3,8 @@
 // on.
 #include "tools/invitation/picture_fit.h"
 
+#include <cmath>
+
 #include "scenes/scene_data.h"
 #include "tools/common/gen_math.h"
 #include "tools/common/picture.h"
@@ -20,6 +22,36 @@ constexpr int RevealWidth = 320, RevealHeight = 200;
 constexpr double RevealPixelAspect = 1.2;
 // Where the zoom-out starts, seen twentyfold: columns 151..167, rows 142..152.
 constexpr double ZoomStartX = 159.5, ZoomStartY = 147.0;
+
+// A drawing's flat areas are mapped without dither: where a pixel and its eight neighbours
+// have one colour, it passes on no error, so a colour between two palette entries does not
+// come out as a scatter of dots. A photo has no such areas, and its gradients keep their
+// dither.
+void StillWhereFlat(const gen::Image& image, std::vector<double>& strength) {
+    // One colour to within the rounding of the resampling's weights, far below the steps of
+    // even a 16-bit picture.
+    auto same = [](const gen::Rgb& a, const gen::Rgb& b) {
+        constexpr double Rounding = 1e-7;
+        return std::abs(a.r - b.r) < Rounding && std::abs(a.g - b.g) < Rounding &&
+               std::abs(a.b - b.b) < Rounding;
+    };
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            bool flat = true;
+            for (int dy = -1; dy <= 1 && flat; ++dy) {
+                for (int dx = -1; dx <= 1 && flat; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < image.width && ny < image.height) {
+                        flat = same(image.At(x, y), image.At(nx, ny));
+                    }
+                }
+            }
+            if (flat) {
+                strength[static_cast<size_t>(y) * image.width + x] = 0;
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -41,6 +73,7 @@ std::vector<uint8_t> FitPlanarPicture(const std::vector<uint8_t>& bytes, const s
         image.pixels[i] = gen::ClampRgb(image.pixels[i] * clearance[i]);
         strength[i] = DiffusionStrength(clearance[i]);
     }
+    StillWhereFlat(image, strength);
 
     gen::Palette6 palette;
     gen::SlotRoles roles;
@@ -85,6 +118,7 @@ std::vector<uint8_t> FitRevealPicture(const std::vector<uint8_t>& bytes, const s
             strength[y * RevealWidth + x] = 0.15 + 0.85 * gen::SmoothStep(0.7, 1.5, r);
         }
     }
+    StillWhereFlat(image, strength);
 
     gen::Palette6 palette;
     gen::SlotRoles roles;
@@ -93,9 +127,10 @@ std::vector<uint8_t> FitRevealPicture(const std::vector<uint8_t>& bytes, const s
     std::vector<gen::Sample> samples;
     gen::AddSamples(image, samples, weight);
     gen::FitPalette(samples, roles, 63, palette);
+    // Unlike ours, the picture need not use every entry: the fade works entry by entry
+    // whatever the pixels use, and giving an unused entry a pixel would scatter stray dots
+    // over a drawing's flat areas.
     gen::Indexed picture = gen::Dither(image, palette, roles, strength);
-    // The picture uses all 256 entries, as ours does.
-    gen::UseEveryEntry(image, palette, roles, picture);
     return gen::ResourceBytes(palette, {&picture});
 }
 
