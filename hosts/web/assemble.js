@@ -8,7 +8,7 @@
 // WebAssembly (MIX_WASM) is one more payload, handed to the worklet by the page.
 'use strict';
 const fs = require('fs');
-const zlib = require('zlib');
+const { packed, escapeHtml, inlineScript, fillShell } = require('./page_parts.js');
 
 const [shell, glue, image, exe, mod, favicon, worklet, mixGlue, mixWasm, title, out] = process.argv.slice(2);
 if (!out) {
@@ -24,15 +24,6 @@ if (exeBytes.length <= imageSize || !exeBytes.subarray(0, 4).equals(Buffer.from(
   console.error(`assemble.js: ${exe} is no WebAssembly image ${image} with a block behind it`);
   process.exit(1);
 }
-// Packed with gzip, which the page undoes with the browser's own DecompressionStream: the
-// program compresses to well under half.
-const packed = (bytes) => zlib.gzipSync(bytes, { level: 9 }).toString('base64');
-
-const escapeHtml = (text) =>
-  text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-// Inline scripts end at the first "</script"; the glue's own strings must not end them.
-const inlineScript = (text) => text.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
-
 const values = {
   '@TITLE@': escapeHtml(title),
   '@FAVICON@': fs.readFileSync(favicon).toString('base64'),
@@ -43,14 +34,6 @@ const values = {
   '@MIX@': packed(fs.readFileSync(mixWasm)),
   '@SCRIPT@': inlineScript(fs.readFileSync(glue, 'utf8')),
 };
-const template = fs.readFileSync(shell, 'utf8');
-for (const name of Object.keys(values)) {
-  if (!template.includes(name)) {
-    console.error(`assemble.js: ${shell} has no ${name}`);
-    process.exit(1);
-  }
-}
-// One pass, so nothing put in is read as a placeholder again.
-const page = template.replace(/@[A-Z_]+@/g, (name) => (name in values ? values[name] : name));
+const page = fillShell('assemble.js', shell, values);
 fs.writeFileSync(out, page);
 console.log(`${out}: ${page.length} bytes`);

@@ -1,6 +1,6 @@
 'use strict';
-// What is published names no place of the machine it was built on: neither the page (its
-// text and every payload packed inside it) nor the window's program holds the path of the
+// What is published names no place of the machine it was built on: neither the pages (their
+// text and every payload packed inside them) nor the window's program holds the path of the
 // checkout or of a build directory. Nor does the video maker that the maker page carries.
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -40,13 +40,17 @@ function assertNoPlace(parts) {
   }
 }
 
-test('the page holds no path of the checkout or its builds', () => {
-  const parts = pageParts(fs.readFileSync(pageFile, 'latin1'));
-  // The program's own file and the module at the least: a page whose payloads were missed
-  // would pass for the wrong reason.
-  assert.ok(parts.length >= 3, `only ${parts.length - 1} payloads found in ${pageFile}`);
-  assertNoPlace(parts);
-});
+// The invitation page and the maker page (which carries the invitation page's payloads and
+// its own WebAssembly).
+for (const file of [pageFile, path.join(webBuild, 'tovrainv-maker.html')]) {
+  test(`${path.basename(file)} holds no path of the checkout or its builds`, () => {
+    const parts = pageParts(fs.readFileSync(file, 'latin1'));
+    // The program's own file and the module at the least: a page whose payloads were missed
+    // would pass for the wrong reason.
+    assert.ok(parts.length >= 3, `only ${parts.length - 1} payloads found in ${file}`);
+    assertNoPlace(parts);
+  });
+}
 
 test('the video maker holds no path of the checkout or its builds', () => {
   const file = path.join(webBuild, 'tovrainv-video.js');

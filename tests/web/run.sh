@@ -15,7 +15,8 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 native=$(cd "$1" && pwd)
 web=$(cd "$2" && pwd)
-for f in "$native/tovrainv-capture" "$native/tovrainv.exe" "$native/tovra.mod" "$web/tovrainv.html" "$web/tovrainv-video.js"; do
+for f in "$native/tovrainv-capture" "$native/tovrainv.exe" "$native/tovra.mod" "$native/tovrainv-make" \
+    "$web/tovrainv.html" "$web/tovrainv-maker.html" "$web/tovrainv-video.js"; do
     [ -e "$f" ] || { echo "$0: $f is missing" >&2; exit 1; }
 done
 if [ ! -d "$here/node_modules/playwright-core" ]; then
@@ -32,7 +33,8 @@ concurrency=$(( $(nproc) / 3 ))
 [ "$concurrency" -ge 1 ] || concurrency=1
 status=0
 node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js phone.test.js \
-    show.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js </dev/null || status=$?
+    show.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js \
+    maker.test.js maker_show.test.js </dev/null || status=$?
 # The video made in a page keeps every core busy encoding as fast as it can: it runs after
 # the others, never beside the sound tests.
 node --test --test-reporter=spec video.test.js </dev/null || status=$?

@@ -31,8 +31,10 @@ process.on('exit', () => {
 // Runs the capture tool for KEYS in the native build; resolves to { dir, trace, exit } with
 // the trace parsed, frames in DIR/frames and, when WAV is set, DIR/music.wav. The frames are
 // SIZE ('WxH', default the tool's 960x720), or with PRESCALE ('WxH') the picture at the
-// whole pre-scale for a page of that many device pixels, as its canvas holds it.
-function capture(name, keys, { frames = true, wav = false, size = null, prescale = null } = {}) {
+// whole pre-scale for a page of that many device pixels, as its canvas holds it. The tool
+// runs in CWD, where it finds the tovrainv.exe and tovra.mod it plays (a made invitation's
+// directory, say; the tool's offsets fit any program the native build's appender made).
+function capture(name, keys, { frames = true, wav = false, size = null, prescale = null, cwd = nativeBuild } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `tovrainv-${name}-`));
   recordings.push(dir);
   const args = ['--keys', keys, '--trace', path.join(dir, 'trace.txt')];
@@ -42,9 +44,9 @@ function capture(name, keys, { frames = true, wav = false, size = null, prescale
   if (wav) args.push('--wav', path.join(dir, 'music.wav'));
   return new Promise((resolve, reject) => {
     execFile(
-      './tovrainv-capture',
+      path.join(nativeBuild, 'tovrainv-capture'),
       args,
-      { cwd: nativeBuild, maxBuffer: 1 << 20, timeout: 120000 },
+      { cwd, maxBuffer: 1 << 20, timeout: 120000 },
       (error, stdout, stderr) => {
         if (error && typeof error.code !== 'number') {
           reject(new Error(`tovrainv-capture ${args.join(' ')}: ${error.message}\n${stderr}`));
