@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's pictures under docs/ are the ones tools/readme_pictures.sh makes from this build,
-# byte for byte, and the README shows each of them.
+# byte for byte, and the README shows each of them. Screenshots that the browser tests take
+# (docs/browser/) are not made here.
 #   tests/readme_pictures_check.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1

@@ -211,7 +211,7 @@ test('the maker page', { timeout: 300000 }, async (t) => {
     assert.ok(layout.width <= 390, `the page is ${layout.width} CSS pixels wide`);
     assert.deepEqual(layout.small, [], 'targets under 44x44');
     assert.deepEqual(layout.unlabelled, [], 'inputs without a label');
-    // The README's picture of the maker on a phone (docs/maker-phone.png): the pages with
+    // The README's picture of the maker on a phone (docs/browser/maker-phone.png, taken with TOVRA_MAKER_SCREENSHOT set): the pages with
     // their preview.
     if (process.env.TOVRA_MAKER_SCREENSHOT) {
       await page.evaluate(() => document.getElementById('pages-heading').scrollIntoView());
