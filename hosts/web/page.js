@@ -1,8 +1,9 @@
 // The page around the program (emitted before emscripten's own glue, so Module is ours to
 // set up): the program's files from the page itself, the canvas, keys and taps, the controls,
 // hint and readable text of each step, the audio worklet, and the page's state for whoever
-// watches it (dataset.state, step, exit, micros, refreshes). TovraFiles (the payloads) and
-// TovraWorkletSource are put into the page by hosts/web/assemble.js.
+// watches it (dataset.state, step, exit, micros, refreshes). TovraFiles (the payloads),
+// TovraMixerGlue (the mixer's glue) and TovraWorkletSource are put into the page by
+// hosts/web/assemble.js.
 'use strict';
 
 var TovraPage = (function () {
@@ -398,6 +399,46 @@ var TovraPage = (function () {
     return mixBytes;
   }
 
+  // The start's verdict (does the module play?) is the mixer's, from its own module run on
+  // this thread: the program's module carries no mixer. It is made when first asked, once
+  // the rate answer has started the music.
+  let verdictMixer = null;
+
+  function moduleLoads(bytes) {
+    if (!verdictMixer) {
+      // The glue as a script of its own: the page's policy lets no string be run as code.
+      const glue = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'data:text/javascript;base64,' + btoa(TovraMixerGlue);
+        script.onload = () => resolve(TovraMixModule);
+        script.onerror = () => reject(new Error('its glue does not load'));
+        document.head.appendChild(script);
+      });
+      verdictMixer = Promise.all([glue, mixerBytes()]).then(([factory, wasm]) => new Promise((resolve, reject) => {
+        factory({
+          print() {},
+          printErr() {},
+          instantiateWasm(imports, receive) {
+            WebAssembly.instantiate(wasm, imports)
+              .then((result) => receive(result.instance, result.module))
+              .catch(reject);
+            return {};
+          },
+        }).then(resolve, reject);
+      }));
+    }
+    return verdictMixer.then((mix) => {
+      const at = mix._mix_module_buffer(bytes.length);
+      mix.HEAPU8.set(bytes, at);
+      const loads = mix._mix_loads(bytes.length) !== 0;
+      mix._mix_close();
+      return loads;
+    }).catch((e) => {
+      warnOnce(`the music's mixer does not run (${e && e.message ? e.message : e}); the show goes on without music`);
+      return false;
+    });
+  }
+
   function setAudioState(state) {
     root.dataset.audio = state;
   }
@@ -742,6 +783,7 @@ var TovraPage = (function () {
     sleep,
     nextKey,
     putPicture,
+    moduleLoads,
     audioOpen,
     audioPost,
     audioClose,
