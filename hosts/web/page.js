@@ -5,6 +5,7 @@
 // TovraMixerGlue (the mixer's glue) and TovraWorkletSource are put into the page by
 // hosts/web/assemble.js.
 'use strict';
+performance.mark('script'); // the page's own script begins (for tests/web/measure.js)
 
 var TovraPage = (function () {
   const root = document.documentElement;
@@ -24,6 +25,9 @@ var TovraPage = (function () {
   }
 
   function decode(base64) {
+    if (Uint8Array.fromBase64) {
+      return Uint8Array.fromBase64(base64); // at the browser's own speed, where it has it
+    }
     const text = atob(base64);
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i) {
@@ -759,13 +763,18 @@ var TovraPage = (function () {
       showFailure('this browser is too old for the invitation (no DecompressionStream)');
       return {};
     }
+    // Each step of the opening is marked for whoever measures it (tests/web/measure.js).
     Promise.all([unpack(TovraFiles.exe), unpack(TovraFiles.mod)])
       .then(([exeBytes, modBytes]) => {
+        performance.mark('unpacked');
         exe = exeBytes;
         mod = modBytes;
         return WebAssembly.instantiate(exe.subarray(0, TovraFiles.imageSize), imports);
       })
-      .then((result) => receive(result.instance, result.module))
+      .then((result) => {
+        performance.mark('compiled');
+        receive(result.instance, result.module);
+      })
       .catch((e) => showFailure('this browser cannot run the program: ' + e));
     return {};
   };
