@@ -391,10 +391,12 @@ var TovraPage = (function () {
   let primed = null; // a context made in a gesture, for the open that follows
   let workletUrl = null;
   let mixBytes = null; // the mixer's WebAssembly, once mixerBytes() has begun unpacking it
+  let mixCompiled = null; // and compiled, once mixerCompiled() has begun compiling it
 
-  // The mixer is unpacked once the program first waits for a key, with the dialogue on
-  // screen: the opening does not wait for it, and it is there long before the rate answer
-  // needs it. Whatever asks for it first begins it.
+  // The mixer is unpacked and compiled once the program first waits for a key, with the
+  // dialogue on screen: the opening does not wait for it, and it is there long before the
+  // rate answer needs it, so that the music's start compiles nothing. The verdict's instance
+  // and the worklet's are made from the one compiled module. Whatever asks first begins it.
   function mixerBytes() {
     if (!mixBytes) {
       mixBytes = unpack(TovraFiles.mix);
@@ -403,35 +405,43 @@ var TovraPage = (function () {
     return mixBytes;
   }
 
+  function mixerCompiled() {
+    if (!mixCompiled) {
+      mixCompiled = mixerBytes().then((bytes) => WebAssembly.compile(bytes));
+      mixCompiled.catch(() => {}); // the verdict and the audio open report it
+    }
+    return mixCompiled;
+  }
+
   // The start's verdict (does the module play?) is the mixer's, from its own module run on
-  // this thread: the program's module carries no mixer. It is made when first asked, once
-  // the rate answer has started the music.
-  let verdictMixer = null;
+  // this thread: the program's module carries no mixer. It is made when asked, once the
+  // rate answer has started the music, and let go after its answer: the worklet mixes.
+  let mixerGlue = null;
 
   function moduleLoads(bytes) {
-    if (!verdictMixer) {
+    if (!mixerGlue) {
       // The glue as a script of its own: the page's policy lets no string be run as code.
-      const glue = new Promise((resolve, reject) => {
+      mixerGlue = new Promise((resolve, reject) => {
         const script = document.createElement('script');
         script.src = 'data:text/javascript;base64,' + btoa(TovraMixerGlue);
         script.onload = () => resolve(TovraMixModule);
         script.onerror = () => reject(new Error('its glue does not load'));
         document.head.appendChild(script);
       });
-      verdictMixer = Promise.all([glue, mixerBytes()]).then(([factory, wasm]) => new Promise((resolve, reject) => {
-        factory({
-          print() {},
-          printErr() {},
-          instantiateWasm(imports, receive) {
-            WebAssembly.instantiate(wasm, imports)
-              .then((result) => receive(result.instance, result.module))
-              .catch(reject);
-            return {};
-          },
-        }).then(resolve, reject);
-      }));
     }
-    return verdictMixer.then((mix) => {
+    const instance = Promise.all([mixerGlue, mixerCompiled()]).then(([factory, compiled]) => new Promise((resolve, reject) => {
+      factory({
+        print() {},
+        printErr() {},
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(compiled, imports)
+            .then((made) => receive(made, compiled))
+            .catch(reject);
+          return {};
+        },
+      }).then(resolve, reject);
+    }));
+    return instance.then((mix) => {
       const at = mix._mix_module_buffer(bytes.length);
       mix.HEAPU8.set(bytes, at);
       const loads = mix._mix_loads(bytes.length) !== 0;
@@ -592,16 +602,25 @@ var TovraPage = (function () {
         setAudioState('suspended');
       }
     });
-    Promise.all([a.loading, mixerBytes()]).then(([, wasm]) => {
+    Promise.all([a.loading, mixerBytes(), mixerCompiled()]).then(([, wasmBytes, compiled]) => {
       if (a.closed) {
         return;
       }
-      a.node = new AudioWorkletNode(context, 'tovra-music', {
+      const node = (wasm) => new AudioWorkletNode(context, 'tovra-music', {
         numberOfInputs: 0,
         numberOfOutputs: 1,
         outputChannelCount: [2],
         processorOptions: { rate, wasm, module: bytes, loop, volumes },
       });
+      try {
+        a.node = node(compiled);
+      } catch (e) {
+        // A browser that cannot hand a compiled module to its audio thread gets the bytes.
+        if (e.name !== 'DataCloneError') {
+          throw e;
+        }
+        a.node = node(wasmBytes);
+      }
       a.node.port.onmessage = (event) => mixerSays(a, event.data);
       a.node.onprocessorerror = () => {
         warnOnce('the audio worklet stopped with an error; the show goes on without music');
@@ -803,7 +822,7 @@ var TovraPage = (function () {
     setState(state) {
       root.dataset.state = state;
       if (state === 'key') {
-        mixerBytes();
+        mixerCompiled();
       }
     },
     end(status, micros, state) {
