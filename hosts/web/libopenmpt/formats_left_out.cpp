@@ -12,13 +12,12 @@
 
 OPENMPT_NAMESPACE_BEGIN
 
-#define TOVRA_FORMAT_LEFT_OUT(format)                                                          \
-    CSoundFile::ProbeResult CSoundFile::ProbeFileHeader##format(MemoryFileReader,              \
-                                                                const uint64 *) {              \
-        return ProbeFailure;                                                                   \
-    }                                                                                          \
-    bool CSoundFile::Read##format(FileReader &, ModLoadingFlags) {                             \
-        return false;                                                                          \
+#define TOVRA_FORMAT_LEFT_OUT(format)                                                              \
+    CSoundFile::ProbeResult CSoundFile::ProbeFileHeader##format(MemoryFileReader, const uint64*) { \
+        return ProbeFailure;                                                                       \
+    }                                                                                              \
+    bool CSoundFile::Read##format(FileReader&, ModLoadingFlags) {                                  \
+        return false;                                                                              \
     }
 
 TOVRA_FORMAT_LEFT_OUT(669)
@@ -68,7 +67,7 @@ TOVRA_FORMAT_LEFT_OUT(J2B)
 
 // The sample packings only those formats' readers ask for: nothing is unpacked.
 void AMSUnpack(mpt::const_byte_span, mpt::byte_span, int8) {}
-uintptr_t DMFUnpack(FileReader &, uint8 *, uint32) {
+uintptr_t DMFUnpack(FileReader&, uint8*, uint32) {
     return 0;
 }
 
