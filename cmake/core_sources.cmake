@@ -1,10 +1,15 @@
 # The core: the program's own folders, the machine's stand-ins and the text mode's font
 # (generated from a console font by machine/text_font). A host adds its own procedures to
-# these and nothing is taken away; every project that builds the program includes this file.
+# these and nothing else is taken away than the player's mixer (TOVRA_CORE_MIXER_SOURCES,
+# the only sources that use libopenmpt), which a host that mixes elsewhere replaces; every
+# project that builds the program includes this file.
 #
 # tovra_core_sources(VAR FONT_SOURCE): sets VAR to the core's sources, FONT_SOURCE being the
 # path of the generated font source in the build that provides it.
 set(TOVRA_CORE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(TOVRA_CORE_ROOT ${TOVRA_CORE_ROOT} ABSOLUTE)
+set(TOVRA_CORE_MIXER_SOURCES ${TOVRA_CORE_ROOT}/machine/mod_mix.cpp
+    ${TOVRA_CORE_ROOT}/machine/modplayer_check.cpp)
 function(tovra_core_sources var font_source)
     file(GLOB sources CONFIGURE_DEPENDS
         ${TOVRA_CORE_ROOT}/main/*.cpp ${TOVRA_CORE_ROOT}/display/*.cpp

@@ -4,8 +4,9 @@
 //
 // node assemble.js SHELL GLUE_JS IMAGE EXE MODULE FAVICON WORKLET MIX_JS MIX_WASM TITLE OUT
 //
-// The worklet's source is the music mixer's glue (MIX_JS) followed by WORKLET; the mixer's
-// WebAssembly (MIX_WASM) is one more payload, handed to the worklet by the page.
+// The worklet's source is the music mixer's glue (MIX_JS) followed by WORKLET; the page runs
+// the glue too, for the start's verdict. The mixer's WebAssembly (MIX_WASM) is one more
+// payload, handed to the worklet by the page.
 'use strict';
 const fs = require('fs');
 const { packed, escapeHtml, inlineScript, fillShell } = require('./page_parts.js');
@@ -30,7 +31,8 @@ const values = {
   '@IMAGE_SIZE@': String(imageSize),
   '@EXE@': packed(exeBytes),
   '@MOD@': packed(fs.readFileSync(mod)),
-  '@WORKLET@': inlineScript(JSON.stringify(fs.readFileSync(mixGlue, 'utf8') + '\n' + fs.readFileSync(worklet, 'utf8'))),
+  '@MIX_GLUE@': inlineScript(JSON.stringify(fs.readFileSync(mixGlue, 'utf8'))),
+  '@WORKLET@': inlineScript(JSON.stringify(fs.readFileSync(worklet, 'utf8'))),
   '@MIX@': packed(fs.readFileSync(mixWasm)),
   '@SCRIPT@': inlineScript(fs.readFileSync(glue, 'utf8')),
 };

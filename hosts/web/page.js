@@ -1,9 +1,11 @@
 // The page around the program (emitted before emscripten's own glue, so Module is ours to
 // set up): the program's files from the page itself, the canvas, keys and taps, the controls,
 // hint and readable text of each step, the audio worklet, and the page's state for whoever
-// watches it (dataset.state, step, exit, micros, refreshes). TovraFiles (the payloads) and
-// TovraWorkletSource are put into the page by hosts/web/assemble.js.
+// watches it (dataset.state, step, exit, micros, refreshes). TovraFiles (the payloads),
+// TovraMixerGlue (the mixer's glue) and TovraWorkletSource are put into the page by
+// hosts/web/assemble.js.
 'use strict';
+performance.mark('script'); // the page's own script begins (for tests/web/measure.js)
 
 var TovraPage = (function () {
   const root = document.documentElement;
@@ -23,6 +25,9 @@ var TovraPage = (function () {
   }
 
   function decode(base64) {
+    if (Uint8Array.fromBase64) {
+      return Uint8Array.fromBase64(base64); // at the browser's own speed, where it has it
+    }
     const text = atob(base64);
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i) {
@@ -386,16 +391,68 @@ var TovraPage = (function () {
   let primed = null; // a context made in a gesture, for the open that follows
   let workletUrl = null;
   let mixBytes = null; // the mixer's WebAssembly, once mixerBytes() has begun unpacking it
+  let mixCompiled = null; // and compiled, once mixerCompiled() has begun compiling it
 
-  // The mixer is unpacked once the program first waits for a key, with the dialogue on
-  // screen: the opening does not wait for it, and it is there long before the rate answer
-  // needs it. Whatever asks for it first begins it.
+  // The mixer is unpacked and compiled once the program first waits for a key, with the
+  // dialogue on screen: the opening does not wait for it, and it is there long before the
+  // rate answer needs it, so that the music's start compiles nothing. The verdict's instance
+  // and the worklet's are made from the one compiled module. Whatever asks first begins it.
   function mixerBytes() {
     if (!mixBytes) {
       mixBytes = unpack(TovraFiles.mix);
       mixBytes.catch(() => {}); // the audio open reports it
     }
     return mixBytes;
+  }
+
+  function mixerCompiled() {
+    if (!mixCompiled) {
+      mixCompiled = mixerBytes().then((bytes) => WebAssembly.compile(bytes));
+      mixCompiled.catch(() => {}); // the verdict and the audio open report it
+    }
+    return mixCompiled;
+  }
+
+  // The start's verdict (does the module play?) is the mixer's, from its own module run on
+  // this thread: the program's module carries no mixer. It is made when asked, once the
+  // rate answer has started the music, and let go after its answer: the worklet mixes.
+  let mixerGlue = null;
+
+  function moduleLoads(bytes) {
+    if (!mixerGlue) {
+      // The glue as a script of its own: the page's policy lets no string be run as code.
+      mixerGlue = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'data:text/javascript;base64,' + btoa(TovraMixerGlue);
+        script.onload = () => resolve(TovraMixModule);
+        script.onerror = () => reject(new Error('its glue does not load'));
+        document.head.appendChild(script);
+      });
+    }
+    const instance = Promise.all([mixerGlue, mixerCompiled()]).then(([factory, compiled]) => new Promise((resolve, reject) => {
+      factory({
+        print() {},
+        printErr() {},
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(compiled, imports)
+            .then((made) => receive(made, compiled))
+            .catch(reject);
+          return {};
+        },
+      }).then(resolve, reject);
+    }));
+    return instance.then((mix) => {
+      const at = mix._mix_module_buffer(bytes.length);
+      mix.HEAPU8.set(bytes, at);
+      const loads = mix._mix_loads(bytes.length) !== 0;
+      mix._mix_close();
+      return loads;
+    }).catch((e) => {
+      // A browser that cannot run the mixer has no fault to find in the module: the show
+      // goes on as with any other sound the browser refuses, and the audio open says why.
+      warnOnce(`the music's mixer does not run on the page (${e && e.message ? e.message : e})`);
+      return true;
+    });
   }
 
   function setAudioState(state) {
@@ -547,16 +604,25 @@ var TovraPage = (function () {
         setAudioState('suspended');
       }
     });
-    Promise.all([a.loading, mixerBytes()]).then(([, wasm]) => {
+    Promise.all([a.loading, mixerBytes(), mixerCompiled()]).then(([, wasmBytes, compiled]) => {
       if (a.closed) {
         return;
       }
-      a.node = new AudioWorkletNode(context, 'tovra-music', {
+      const node = (wasm) => new AudioWorkletNode(context, 'tovra-music', {
         numberOfInputs: 0,
         numberOfOutputs: 1,
         outputChannelCount: [2],
         processorOptions: { rate, wasm, module: bytes, loop, volumes },
       });
+      try {
+        a.node = node(compiled);
+      } catch (e) {
+        // A browser that cannot hand a compiled module to its audio thread gets the bytes.
+        if (e.name !== 'DataCloneError') {
+          throw e;
+        }
+        a.node = node(wasmBytes);
+      }
       a.node.port.onmessage = (event) => mixerSays(a, event.data);
       a.node.onprocessorerror = () => {
         warnOnce('the audio worklet stopped with an error; the show goes on without music');
@@ -718,13 +784,18 @@ var TovraPage = (function () {
       showFailure('this browser is too old for the invitation (no DecompressionStream)');
       return {};
     }
+    // Each step of the opening is marked for whoever measures it (tests/web/measure.js).
     Promise.all([unpack(TovraFiles.exe), unpack(TovraFiles.mod)])
       .then(([exeBytes, modBytes]) => {
+        performance.mark('unpacked');
         exe = exeBytes;
         mod = modBytes;
         return WebAssembly.instantiate(exe.subarray(0, TovraFiles.imageSize), imports);
       })
-      .then((result) => receive(result.instance, result.module))
+      .then((result) => {
+        performance.mark('compiled');
+        receive(result.instance, result.module);
+      })
       .catch((e) => showFailure('this browser cannot run the program: ' + e));
     return {};
   };
@@ -742,6 +813,7 @@ var TovraPage = (function () {
     sleep,
     nextKey,
     putPicture,
+    moduleLoads,
     audioOpen,
     audioPost,
     audioClose,
@@ -752,7 +824,7 @@ var TovraPage = (function () {
     setState(state) {
       root.dataset.state = state;
       if (state === 'key') {
-        mixerBytes();
+        mixerCompiled();
       }
     },
     end(status, micros, state) {

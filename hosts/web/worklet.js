@@ -83,8 +83,9 @@ class TovraMusic extends AudioWorkletProcessor {
         print() {},
         printErr() {},
         instantiateWasm(imports, receive) {
+          // The page hands the module compiled, or its bytes where it cannot.
           WebAssembly.instantiate(o.wasm, imports)
-            .then((result) => receive(result.instance, result.module))
+            .then((made) => (made instanceof WebAssembly.Instance ? receive(made, o.wasm) : receive(made.instance, made.module)))
             .catch(fail);
           return {};
         },

@@ -145,6 +145,25 @@ function said(s) {
     `(GPU process ${s.gpu.toFixed(1)}%, browser process ${s.browser.toFixed(1)}%)`;
 }
 
+const OPENINGS = 6;
+const MostPageBytes = 1000000;
+const MostOpenMs = 100;
+
+// When PAGE, opened and at the dialogue, reached each step of its opening (its performance
+// marks, where the page sets them) and its first refresh, in milliseconds from navigation.
+async function openingOf(page) {
+  const { clock, marks } = await page.evaluate(() => ({
+    clock: window.__tovraClock,
+    marks: performance.getEntriesByType('mark').map((m) => ({ name: m.name, at: m.startTime })),
+  }));
+  const keyAt = clock.states.find((s) => s.state === 'key').at;
+  const steps = marks.map((m) => `${m.name} ${m.at.toFixed(0)}`).join(', ');
+  return {
+    firstRefresh: clock.firstRefresh,
+    said: `${steps ? steps + ', ' : ''}state "key" ${keyAt.toFixed(0)}, first refresh ${clock.firstRefresh.toFixed(0)} ms`,
+  };
+}
+
 const KEYS = ['y', '5', 'Space', 'Space', 'Space', 'Space', 'Space', 'Escape'];
 const SCRIPT = 'y,5,space*5,esc';
 const RATE = 22000; // the mixing rate the "5" answers
@@ -152,7 +171,7 @@ const RATE = 22000; // the mixing rate the "5" answers
 // Every figure at one VIEWPORT, the show's page in BROWSER and the bare pages in BARE;
 // returns the ones the summary gives.
 async function measureAt(browser, bare, viewport, o, recording) {
-  const { awaitState, pressAndAwait, pageState } = require('./lib/browser');
+  const { awaitState, pressAndAwait, pageState, launch } = require('./lib/browser');
   const { pageFile } = require('./lib/reference');
   const result = {};
   console.log(`\n--- viewport ${viewport.width}x${viewport.height} ---`);
@@ -161,15 +180,33 @@ async function measureAt(browser, bare, viewport, o, recording) {
   const page = await context.newPage();
   const sample = await cpuMeter(browser, context, page);
 
+  // The dialogue's time is the median of OPENINGS: this page's, and as many more before it,
+  // each in a browser of its own, since a browser keeps the WebAssembly it compiled for the
+  // next opening of the same bytes.
+  const openings = [];
+  for (let i = 1; i < OPENINGS; i++) {
+    const fresh = await launch();
+    try {
+      const other = await fresh.newContext({ viewport });
+      await other.addInitScript(stateClock);
+      const otherPage = await other.newPage();
+      await otherPage.goto(pathToFileURL(pageFile).href, { waitUntil: 'commit' });
+      await awaitState(otherPage, 'key', { after: 0, timeout: 60000 });
+      openings.push(await openingOf(otherPage));
+    } finally {
+      await fresh.close();
+    }
+  }
   const opened = Date.now();
   await page.goto(pathToFileURL(pageFile).href, { waitUntil: 'commit' });
   await awaitState(page, 'key', { after: 0, timeout: 60000 });
   const wall = Date.now() - opened;
-  const clock = await page.evaluate(() => window.__tovraClock);
-  const keyAt = clock.states.find((s) => s.state === 'key').at;
-  result.open = clock.firstRefresh;
-  console.log(`dialogue on screen: state "key" ${keyAt.toFixed(0)} ms, first refresh ` +
-    `${clock.firstRefresh.toFixed(0)} ms after navigation start (${wall} ms as seen from outside)`);
+  openings.push(await openingOf(page));
+  console.log(`dialogue on screen (${wall} ms as seen from outside, the last):`);
+  for (const o of openings) console.log(`  ${o.said}`);
+  const firsts = openings.map((o) => o.firstRefresh).sort((a, b) => a - b);
+  result.open = (firsts[(firsts.length - 1) >> 1] + firsts[firsts.length >> 1]) / 2;
+  console.log(`  median first refresh of ${openings.length}: ${result.open.toFixed(0)} ms`);
 
   let s0 = await sample();
   await page.waitForTimeout(o.idle * 1000);
@@ -322,6 +359,21 @@ async function main() {
     console.log(`  ${`${r.viewport.width}x${r.viewport.height}`.padEnd(10)} ${`${r.open.toFixed(0)} ms`.padStart(6)}` +
       `        ${f(r.show.renderer)} ${f(r.show.renderer + r.show.gpu)}           ${f(r.pageOne.renderer)} ${f(r.pageOneQuiet.renderer)}` +
       `                ${f(r.bareCanvas.renderer)} ${f(r.bareCanvas.renderer + r.bareCanvas.gpu)}      ${f(r.bareAudio.renderer)}`);
+  }
+  // The page's goals, each against the floor this run measured beside it.
+  const said = (met) => (met ? 'met' : 'MISSED');
+  console.log('\ngoals:');
+  console.log(`  the page at most ${MostPageBytes} bytes: ${size} bytes, ${said(size <= MostPageBytes)}`);
+  for (const r of results) {
+    const at = `${r.viewport.width}x${r.viewport.height}`;
+    const over = (a, b) => `${(a - b).toFixed(1)} points`;
+    console.log(`  ${at}: the dialogue within ${MostOpenMs} ms: ${r.open.toFixed(0)} ms, ${said(r.open <= MostOpenMs)}`);
+    console.log(`  ${at}: the show's renderer at most 2 points over the bare canvas: ` +
+      `${over(r.show.renderer, r.bareCanvas.renderer)}, ${said(r.show.renderer <= r.bareCanvas.renderer + 2)}`);
+    console.log(`  ${at}: page 1 at most 1 point over the bare worklet: ` +
+      `${over(r.pageOne.renderer, r.bareAudio.renderer)}, ${said(r.pageOne.renderer <= r.bareAudio.renderer + 1)}`);
+    console.log(`  ${at}: the show's GPU process no more than the bare canvas's: ${r.show.gpu.toFixed(1)}% ` +
+      `against ${r.bareCanvas.gpu.toFixed(1)}%, ${said(r.show.gpu <= r.bareCanvas.gpu)}`);
   }
 }
 

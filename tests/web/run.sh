@@ -34,7 +34,7 @@ concurrency=$(( $(nproc) / 3 ))
 status=0
 node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js phone.test.js \
     show.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js \
-    maker.test.js maker_show.test.js </dev/null || status=$?
+    weight.test.js verdict.test.js maker.test.js maker_show.test.js </dev/null || status=$?
 # The video made in a page keeps every core busy encoding as fast as it can: it runs after
 # the others, never beside the sound tests.
 node --test --test-reporter=spec video.test.js </dev/null || status=$?

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds libopenmpt as a static WebAssembly library, from Debian's own source package of
 # exactly the version the native build links (the installed libopenmpt-dev), with Debian's
-# emscripten. Usage: build.sh PREFIX
+# emscripten, with only what a ProTracker module needs: of the module formats' loaders only
+# the ProTracker family's (soundlib/Load_mod.cpp) is kept, every other one replaced by
+# formats_left_out.cpp, where it refuses every file. Usage: build.sh PREFIX
 #
 # Result: PREFIX/lib/libopenmpt.a, PREFIX/include/libopenmpt/*.h *.hpp, PREFIX/VERSION
-# (the Debian version). Does nothing when PREFIX/VERSION already names the wanted version
-# and the same build settings, and the library is there.
+# (the Debian version): for any target of the web build that links libopenmpt. Does nothing
+# when PREFIX/VERSION already names the wanted version and the same build settings, and the
+# library is there.
 #
 # The source comes through `apt-get source` with a private apt configuration under
 # PREFIX/apt: its deb-src entries are derived at run time from the system's own "deb"
@@ -22,15 +25,14 @@
 #     that calls libopenmpt (machine/modplayer.cpp) with -fexceptions and LINK with
 #     -fexceptions (that picks libc++abi-except; -sDISABLE_EXCEPTION_CATCHING=0 is the
 #     same). Other sources may be compiled without it.
-#   - ASYNCIFY: by default it instruments every function that may reach a wait through an
-#     indirect call, which is all of libopenmpt: the wasm grows from 1.35 MB to 2.13 MB.
-#     libopenmpt never waits, so link with
-#       -sASYNCIFY '-sASYNCIFY_REMOVE=["*OpenMPT::*","*mpt::*"]'
-#     (1.57 MB; a warning about a non-matching pattern is harmless). -sASYNCIFY_IGNORE_INDIRECT=1
-#     is smaller still but breaks ("invalid state") when a wait is reached through a function
-#     pointer, a virtual call, or, under -fexceptions, from inside a try or a frame with
-#     destructors (emscripten calls those through JS invoke_ wrappers). The waits work
-#     through invoke_ wrappers with plain -sASYNCIFY.
+#   - ASYNCIFY: a program that waits with it has every function instrumented that may
+#     reach a wait through an indirect call, which is all of libopenmpt (the renderer
+#     check's wasm would grow by half). So only a module that never waits (the page's
+#     mixer) links the library; the page's program asks that module for its verdict.
+#   - Formats: a file of another format is refused as a file of no format is (the loaders'
+#     order is kept, the other formats' entries in it claim nothing). A ProTracker module is
+#     read and mixed exactly as by the whole library, unless another format tried before it
+#     would claim the same bytes too: the whole library reads such a file as that format.
 #   - Memory: libopenmpt needs little; the renderer check runs in a fixed 4 MB heap with a
 #     64 KB stack. Size the heap for the program itself (or -sALLOW_MEMORY_GROWTH=1).
 #   - Nothing to export: the library is C++ called from C++.
@@ -49,12 +51,13 @@ die() {
 [ $# -eq 1 ] || die "usage: $0 PREFIX"
 mkdir -p "$1" || die "cannot create $1"
 PREFIX=$(cd "$1" && pwd)
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # The build settings; a change of them rebuilds. LIBOPENMPT_WEB_OPT picks the optimisation
 # level (default -O2; -Os makes the wasm about 250 KB smaller and the mixing about half as
 # fast, still well under 1% of a core; the samples are the same either way).
 OPT_FLAGS="${LIBOPENMPT_WEB_OPT:--O2} -fexceptions"
-SETTINGS="flags=$OPT_FLAGS v1"
+SETTINGS="flags=$OPT_FLAGS formats=mod v2"
 
 command -v dpkg-query >/dev/null || die "dpkg-query is missing (not a Debian system?)"
 WANT=$(dpkg-query -W -f='${Version}' libopenmpt-dev 2>/dev/null) || true
@@ -74,7 +77,7 @@ flock 9
 built && exit 0
 rm -f "$PREFIX/VERSION" "$PREFIX/SETTINGS"
 
-for tool in apt-get dpkg-source emconfigure emmake em++ emar node make; do
+for tool in apt-get dpkg-source emconfigure emmake em++ emar emranlib node make; do
     command -v "$tool" >/dev/null ||
         die "$tool is missing: run tools/install-deps.sh (it installs dpkg-dev and emscripten)"
 done
@@ -180,11 +183,35 @@ BUILD_LOG="$PREFIX/build.log"
     die "the build failed (log: $BUILD_LOG)"
 }
 
-# --- install --------------------------------------------------------------------------------
+# --- only the ProTracker family's loader -----------------------------------------------------
+# The archive holds one object a source file: every format loader's but Load_mod's goes, and
+# the stand-in that refuses those formats comes in, compiled as the library's own sources are.
 [ -f "$PREFIX/stage/lib/libopenmpt.a" ] || die "the build made no libopenmpt.a"
+ARCHIVE="$WORK/libopenmpt-mod.a"
+cp "$PREFIX/stage/lib/libopenmpt.a" "$ARCHIVE"
+mapfile -t loaders < <(emar t "$ARCHIVE" | grep -E '^libopenmpt_la-[Ll]oad_[a-z0-9_]+\.o$' |
+    grep -v '^libopenmpt_la-Load_mod\.o$')
+[ "${#loaders[@]}" -gt 0 ] && emar t "$ARCHIVE" | grep -qx 'libopenmpt_la-Load_mod.o' ||
+    die "the archive's members are not the loaders this build expects (one a format file)"
+{
+    echo "leaving out: ${loaders[*]}"
+    em++ -std=c++17 $OPT_FLAGS -fvisibility=hidden -Wall -DLIBOPENMPT_BUILD -I. -Isrc -Icommon \
+        -Ibuild/svn_version -Isoundlib -c "$HERE/formats_left_out.cpp" -o "$WORK/formats_left_out.o" &&
+        emar d "$ARCHIVE" "${loaders[@]}" &&
+        emar r "$ARCHIVE" "$WORK/formats_left_out.o" &&
+        emranlib "$ARCHIVE" &&
+        # Everything the player calls still links: nothing left out is needed elsewhere.
+        em++ -std=c++17 $OPT_FLAGS "$HERE/render_check.cpp" -o "$WORK/link_check.js" \
+            -I"$PREFIX/stage/include" "$ARCHIVE" -sALLOW_MEMORY_GROWTH=1
+} >>"$BUILD_LOG" 2>&1 </dev/null || {
+    tail -n 20 "$BUILD_LOG" >&2
+    die "the ProTracker-only library does not build or link (log: $BUILD_LOG)"
+}
+
+# --- install --------------------------------------------------------------------------------
 rm -rf "$PREFIX/lib" "$PREFIX/include"
 mkdir -p "$PREFIX/lib" "$PREFIX/include/libopenmpt"
-cp "$PREFIX/stage/lib/libopenmpt.a" "$PREFIX/lib/"
+cp "$ARCHIVE" "$PREFIX/lib/libopenmpt.a"
 cp "$PREFIX/stage/include/libopenmpt/"*.h "$PREFIX/stage/include/libopenmpt/"*.hpp \
     "$PREFIX/include/libopenmpt/"
 rm -rf "$PREFIX/stage" "$WORK" "$APT/cache" "$APT/lists"

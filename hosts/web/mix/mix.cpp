@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "machine/mod_mix.h"
+#include "machine/modplayer.h"
 
 namespace {
 
@@ -29,11 +30,19 @@ void Forget() {
 
 extern "C" {
 
-// Called by the worklet; returns a buffer of SIZE bytes for the module to be copied into.
+// Called by the worklet and the page; returns a buffer of SIZE bytes for the module to be
+// copied into.
 EMSCRIPTEN_KEEPALIVE uint8_t* mix_module_buffer(uint32_t size) {
     Forget();
     Bytes = new uint8_t[size > 0 ? size : 1];
     return Bytes;
+}
+
+// Called by the page, on its own thread, once the module (SIZE bytes) is in the buffer: the
+// start's verdict, exactly as the player gives it on every host (machine/modplayer.cpp): 1
+// when the module plays as the four channels of a ProTracker module, else 0.
+EMSCRIPTEN_KEEPALIVE int mix_loads(uint32_t size) {
+    return Bytes && (ModPlayerSureToLoad(Bytes, size) || ModMixerBuild(Bytes, size)) ? 1 : 0;
 }
 
 // Called by the worklet once the module is in the buffer; builds the mixer at RATE Hz, LOOP
@@ -85,7 +94,8 @@ EMSCRIPTEN_KEEPALIVE const float* mix_render(uint32_t frames, int keep) {
     return Planar;
 }
 
-// Called by the worklet at the stop: the mixer and the module are given back.
+// Called by the worklet at the stop, and by the page after its verdict: the mixer and the
+// module are given back.
 EMSCRIPTEN_KEEPALIVE void mix_close() {
     Forget();
 }

@@ -81,6 +81,7 @@ function audioTapScript({ tapUrl, seconds }) {
   const connect = AudioNode.prototype.connect;
   const addModule = AudioWorklet.prototype.addModule;
   const loaded = new WeakMap(); // AudioWorklet -> promise of our module
+  const ready = new WeakSet(); // AudioWorklets that have our module
   const taps = new WeakMap(); // BaseAudioContext -> tap node
   const tap = {
     rate: 0,
@@ -111,7 +112,7 @@ function audioTapScript({ tapUrl, seconds }) {
   };
   window.__tovraTap = tap;
   const load = (worklet) => {
-    if (!loaded.has(worklet)) loaded.set(worklet, addModule.call(worklet, tapUrl));
+    if (!loaded.has(worklet)) loaded.set(worklet, addModule.call(worklet, tapUrl).then(() => { ready.add(worklet); }));
     return loaded.get(worklet);
   };
   // Our module joins every module the page adds, so its processor is there by the time the
@@ -141,20 +142,22 @@ function audioTapScript({ tapUrl, seconds }) {
     taps.set(context, node);
     return node;
   };
+  // The tap joins before the node reaches the destination, at once where our module is
+  // there (a page that waited for its own module has ours too): a node that sounds from its
+  // first quantum is heard from there, not from whenever a promise lets the tap join.
   AudioNode.prototype.connect = function (target, output, input) {
-    const result = connect.apply(this, arguments);
     if (target instanceof AudioDestinationNode && this.context !== undefined) {
       tap.connections++;
       const from = this;
       const context = this.context;
       const join = () => connect.call(from, taps.get(context) || makeTap(context), output || 0);
-      if (taps.has(context)) join();
+      if (taps.has(context) || ready.has(context.audioWorklet)) join();
       else
         load(context.audioWorklet)
           .then(join)
           .catch((e) => tap.errors.push(String(e)));
     }
-    return result;
+    return connect.apply(this, arguments);
   };
 }
 
