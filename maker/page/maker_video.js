@@ -50,7 +50,8 @@ var TovraMakerVideo = (function () {
     }
     const ready = made() !== null;
     button.disabled = !ready;
-    note.textContent = ready ? 'Saved as invitation.' + support.extension + '.' :
+    note.textContent = ready ? 'Saves ' + (support.extension === 'mp4' ? 'an MP4' : 'a WebM') + ' file, invitation.' +
+      support.extension + '.' :
       'No video while the invitation has things to mend.';
     root.dataset.video = ready ? 'ready' : 'blocked';
   }

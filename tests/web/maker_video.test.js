@@ -3,7 +3,8 @@
 // (its own title, pages, pictures and music, opened in the page) is the capture tool's
 // --video --hold 5 of the tovrainv.exe the CLI makes from the same source; the button shows
 // the progress, Cancel leaves nothing, faults block it, a browser without an encoder is told
-// so; and the page it saves carries none of the video maker.
+// so; and the page it saves carries none of the video maker. In Firefox ESR, the button is
+// offered just where its WebCodecs can encode.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -12,6 +13,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { webBuild, outputDir } = require('./lib/reference');
 const { launch, openShow } = require('./lib/browser');
+const { openFirefoxShow } = require('./lib/bidi');
 const { HOLD, captureReference, checkStreams, checkPictures, checkMusic } = require('./lib/video_check');
 const maker = require('./lib/maker');
 
@@ -97,6 +99,21 @@ test('the maker page saves a video', { timeout: 900000 }, async (t) => {
     await context.close();
   });
 
+  await t.test('untouched, our own at the size and rate chosen: 1440x1080 at 60 fps', async () => {
+    const { page, context } = await openMaker(browser);
+    await page.locator('#video-size').selectOption('1440x1080');
+    await page.locator('#video-fps').selectOption('60');
+    await page.waitForFunction(() => document.documentElement.dataset.video === 'ready', null, { timeout: 30000 });
+    const download = page.waitForEvent('download', { timeout: 400000 });
+    await page.locator('#video-save').click();
+    const saved = await download;
+    assert.equal((await awaitOutcome(page, 60000)).outcome, 'saved');
+    const file = path.join(outputDir('maker-video-large'), saved.suggestedFilename());
+    await saved.saveAs(file);
+    checkStreams(file, null, { width: 1440, height: 1080, fps: 60 });
+    await context.close();
+  });
+
   await t.test('Cancel stops the run, says so and saves nothing', async () => {
     const { page, context } = await openMaker(browser);
     let downloads = 0;
@@ -150,4 +167,24 @@ test('the maker page saves a video', { timeout: 900000 }, async (t) => {
     assert.ok(!saved.includes('TovraVideo'), 'the video maker in the saved page');
     await context.close();
   });
+});
+
+test('in Firefox ESR, the video is offered where its WebCodecs can encode, or the button says it cannot', { timeout: 120000 }, async (t) => {
+  const firefox = await openFirefoxShow(url);
+  t.after(() => firefox.close());
+  await maker.awaitMake(firefox.page);
+  await firefox.page.waitForFunction(() => document.documentElement.dataset.video !== 'asking', null, { timeout: 30000 });
+  const support = await firefox.page.evaluate(() => TovraVideo.videoSupport({ size: '720x540', fps: 30 }));
+  const shown = await firefox.page.evaluate(() => ({
+    video: document.documentElement.dataset.video, disabled: document.getElementById('video-save').disabled,
+    note: document.getElementById('video-note').textContent,
+  }));
+  if (support.ok) {
+    assert.deepEqual([shown.video, shown.disabled], ['ready', false]);
+    assert.equal(shown.note, `Saves ${support.extension === 'mp4' ? 'an MP4' : 'a WebM'} file, invitation.${support.extension}.`);
+  } else {
+    assert.deepEqual([shown.video, shown.disabled, shown.note], ['unsupported', true, `No video: ${support.reason}.`]);
+  }
+  t.diagnostic(`Firefox: ${support.ok ? support.type : support.reason}`);
+  assert.deepEqual((await firefox.log()).errors, []);
 });
