@@ -2,8 +2,8 @@
 // The maker page's "Save as a video" in headless Chromium: the video of a made invitation
 // (its own title, pages, pictures and music, opened in the page) is the capture tool's
 // --video --hold 5 of the tovrainv.exe the CLI makes from the same source; the button shows
-// the progress, Cancel leaves nothing, faults block it, a browser without an encoder is told
-// so; and the page it saves carries none of the video maker. In Firefox ESR, the button is
+// the progress, Cancel and a failure leave nothing and say why, faults block it, a browser
+// without an encoder is told so; and the page it saves carries none of the video maker. In Firefox ESR, the button is
 // offered just where its WebCodecs can encode.
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -127,6 +127,31 @@ test('the maker page saves a video', { timeout: 900000 }, async (t) => {
     assert.equal(await page.locator('#video-status').getAttribute('aria-live'), 'polite');
     assert.deepEqual([ended.video, ended.disabled, ended.progressShown, ended.focus], ['ready', false, false, 'video-save']);
     await page.waitForTimeout(500);
+    assert.equal(downloads, 0, 'downloads');
+    await context.close();
+  });
+
+  await t.test('a run that fails says why and saves nothing', async () => {
+    // A Worker that fails as soon as it is started, as one whose program is lost would.
+    const init = {
+      script: () => {
+        window.Worker = class {
+          constructor() {
+            setTimeout(() => this.onerror({ message: 'out of memory', preventDefault() {} }), 50);
+          }
+          postMessage() {}
+          terminate() {}
+        };
+      },
+    };
+    const { page, context } = await openMaker(browser, { init });
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    await page.locator('#video-save').click();
+    const ended = await awaitOutcome(page, 30000);
+    assert.equal(ended.outcome, 'failed');
+    assert.equal(ended.status, 'No video was saved: the video maker failed: out of memory.');
+    assert.deepEqual([ended.video, ended.progressShown, ended.focus], ['ready', false, 'video-save']);
     assert.equal(downloads, 0, 'downloads');
     await context.close();
   });
