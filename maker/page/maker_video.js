@@ -9,6 +9,7 @@ var TovraMakerVideo = (function () {
   const root = document.documentElement;
   const byId = (id) => document.getElementById(id);
   const HOLD = 5;
+  const SMALLEST = { size: '720x540', fps: 30 };
 
   let made = () => null; // the maker's: { block, module } of the invitation made, or null
   let program = null; // the maker's: the program's file with a block behind it
@@ -26,7 +27,9 @@ var TovraMakerVideo = (function () {
     const button = byId('video-save');
     const note = byId('video-note');
     const choices = [byId('video-size'), byId('video-fps')];
-    choices.forEach((c) => (c.disabled = running !== null));
+    // Where nothing can be encoded at all, there is nothing to choose either.
+    const none = support !== null && !support.ok && !support.smallest;
+    choices.forEach((c) => (c.disabled = running !== null || none));
     byId('video-cancel').hidden = running === null;
     if (running) {
       root.dataset.video = 'making';
@@ -36,8 +39,9 @@ var TovraMakerVideo = (function () {
     }
     if (support && !support.ok) {
       button.disabled = true;
-      button.textContent = 'No video in this browser';
-      note.textContent = 'No video: ' + support.reason + '.';
+      button.textContent = support.smallest ? 'No video at this size and rate' : 'No video in this browser';
+      note.textContent = 'No video: ' + support.reason + '.' +
+        (support.smallest ? ' At ' + SMALLEST.size.replace('x', ' x ') + ' and ' + SMALLEST.fps + ' frames a second it can be made.' : '');
       root.dataset.video = 'unsupported';
       return;
     }
@@ -60,7 +64,12 @@ var TovraMakerVideo = (function () {
     const mine = ++asked;
     support = null;
     refresh();
-    const answer = await TovraVideo.videoSupport({ size: byId('video-size').value, fps: +byId('video-fps').value });
+    const choice = { size: byId('video-size').value, fps: +byId('video-fps').value };
+    const answer = await TovraVideo.videoSupport(choice);
+    // A browser that cannot encode a large video may still encode the smallest: say so.
+    if (!answer.ok && (choice.size !== SMALLEST.size || choice.fps !== SMALLEST.fps)) {
+      answer.smallest = (await TovraVideo.videoSupport(SMALLEST)).ok;
+    }
     if (mine !== asked) return;
     support = answer;
     refresh();

@@ -171,14 +171,45 @@ test('the maker page saves a video', { timeout: 900000 }, async (t) => {
     await context.close();
   });
 
-  await t.test('a browser without an encoder is told so and offered no video', async () => {
-    const init = { script: () => { delete window.VideoEncoder; } };
-    const { page, context } = await openMaker(browser, { init });
-    const state = await videoState(page);
-    assert.deepEqual([state.video, state.disabled, state.button], ['unsupported', true, 'No video in this browser']);
-    assert.match(state.note, /^No video: this browser cannot encode video/);
-    await context.close();
-  });
+  // Each: a browser's encoders cut down by an init script, the size and rate chosen, and what
+  // the button and its note say.
+  const LACKING = [
+    {
+      name: 'no encoder at all',
+      script: () => { delete window.VideoEncoder; },
+      want: { video: 'unsupported', disabled: true, button: 'No video in this browser', choices: true },
+      note: /^No video: this browser cannot encode video \(it has no WebCodecs encoders\)\.$/,
+    },
+    {
+      name: 'no encoder for the large size',
+      script: () => {
+        const asked = VideoEncoder.isConfigSupported.bind(VideoEncoder);
+        VideoEncoder.isConfigSupported = (config) => (config.width > 720 ? Promise.resolve({ supported: false }) : asked(config));
+      },
+      size: '1440x1080',
+      want: { video: 'unsupported', disabled: true, button: 'No video at this size and rate', choices: false },
+      note: /^No video: this browser cannot encode a 1440x1080 video .*\. At 720 x 540 and 30 frames a second it can be made\.$/,
+    },
+  ];
+  for (const lacking of LACKING) {
+    await t.test(`a browser with ${lacking.name} is told so and offered no video`, async () => {
+      const { page, context } = await openMaker(browser, { init: { script: lacking.script } });
+      if (lacking.size) {
+        await page.locator('#video-size').selectOption(lacking.size);
+        await page.waitForFunction(() => document.documentElement.dataset.video !== 'asking', null, { timeout: 30000 });
+      }
+      const state = await videoState(page);
+      const choices = await page.locator('#video-size').isDisabled();
+      assert.deepEqual({ video: state.video, disabled: state.disabled, button: state.button, choices }, lacking.want);
+      assert.match(state.note, lacking.note);
+      if (lacking.size) {
+        // Back at the smallest, the video is offered again.
+        await page.locator('#video-size').selectOption('720x540');
+        await page.waitForFunction(() => document.documentElement.dataset.video === 'ready', null, { timeout: 30000 });
+      }
+      await context.close();
+    });
+  }
 
   await t.test('the page it saves carries none of the video maker', async () => {
     const { page, context } = await openMaker(browser);
