@@ -14,6 +14,8 @@ const { pathToFileURL } = require('node:url');
 const { webBuild, outputDir } = require('./lib/reference');
 const { launch, openShow } = require('./lib/browser');
 const { openFirefoxShow } = require('./lib/bidi');
+const { openWebKitShow } = require('./lib/webkit');
+const { startXvfb } = require('./lib/services');
 const { HOLD, captureReference, checkStreams, checkPictures, checkMusic } = require('./lib/video_check');
 const maker = require('./lib/maker');
 
@@ -225,22 +227,36 @@ test('the maker page saves a video', { timeout: 900000 }, async (t) => {
   });
 });
 
-test('in Firefox ESR, the video is offered where its WebCodecs can encode, or the button says it cannot', { timeout: 120000 }, async (t) => {
-  const firefox = await openFirefoxShow(url);
-  t.after(() => firefox.close());
-  await maker.awaitMake(firefox.page);
-  await firefox.page.waitForFunction(() => document.documentElement.dataset.video !== 'asking', null, { timeout: 30000 });
-  const support = await firefox.page.evaluate(() => TovraVideo.videoSupport({ size: '720x540', fps: 30 }));
-  const shown = await firefox.page.evaluate(() => ({
-    video: document.documentElement.dataset.video, disabled: document.getElementById('video-save').disabled,
-    note: document.getElementById('video-note').textContent,
-  }));
-  if (support.ok) {
-    assert.deepEqual([shown.video, shown.disabled], ['ready', false]);
-    assert.equal(shown.note, `Saves ${support.extension === 'mp4' ? 'an MP4' : 'a WebM'} file, invitation.${support.extension}.`);
-  } else {
-    assert.deepEqual([shown.video, shown.disabled, shown.note], ['unsupported', true, `No video: ${support.reason}.`]);
+// In each engine, the button agrees with what the video maker answers there.
+test('in Firefox ESR and WebKitGTK, the video is offered where it can be made, or the button says it cannot', { timeout: 180000 }, async (t) => {
+  const x = await startXvfb();
+  t.after(() => x.stop());
+  const ENGINES = [
+    { name: 'Firefox ESR', open: () => openFirefoxShow(url) },
+    { name: 'WebKitGTK', open: () => openWebKitShow(url, { display: x.display }) },
+  ];
+  for (const engine of ENGINES) {
+    await t.test(engine.name, async (et) => {
+      const opened = await engine.open();
+      try {
+        await maker.awaitMake(opened.page);
+        await opened.page.waitForFunction(() => document.documentElement.dataset.video !== 'asking', null, { timeout: 30000 });
+        const support = await opened.page.evaluate(() => TovraVideo.videoSupport({ size: '720x540', fps: 30 }));
+        const shown = await opened.page.evaluate(() => ({
+          video: document.documentElement.dataset.video, disabled: document.getElementById('video-save').disabled,
+          note: document.getElementById('video-note').textContent,
+        }));
+        if (support.ok) {
+          assert.deepEqual([shown.video, shown.disabled], ['ready', false]);
+          assert.equal(shown.note, `Saves ${support.extension === 'mp4' ? 'an MP4' : 'a WebM'} file, invitation.${support.extension}.`);
+        } else {
+          assert.deepEqual([shown.video, shown.disabled, shown.note], ['unsupported', true, `No video: ${support.reason}.`]);
+        }
+        et.diagnostic(`${engine.name}: ${support.ok ? support.type : support.reason}`);
+        assert.deepEqual((await opened.log()).errors, []);
+      } finally {
+        await opened.close();
+      }
+    });
   }
-  t.diagnostic(`Firefox: ${support.ok ? support.type : support.reason}`);
-  assert.deepEqual((await firefox.log()).errors, []);
 });
