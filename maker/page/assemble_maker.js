@@ -1,16 +1,17 @@
 // Writes the maker page: its shell with the maker's compiled glue inline and its payloads
 // embedded: the maker's WebAssembly (gzip, base64), the invitation page it writes new pages
-// from (as a JSON string) and the icon.
+// from (as a JSON string), the video maker (tovrainv-video.js, a script of its own) and the
+// icon.
 //
-// node assemble_maker.js SHELL GLUE_JS WASM INVITATION_PAGE FAVICON OUT
+// node assemble_maker.js SHELL GLUE_JS WASM INVITATION_PAGE VIDEO_JS FAVICON OUT
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const { packed, inlineScript, fillShell } = require(path.join(__dirname, '../../hosts/web/page_parts.js'));
 
-const [shell, glue, wasm, invitation, favicon, out] = process.argv.slice(2);
+const [shell, glue, wasm, invitation, video, favicon, out] = process.argv.slice(2);
 if (!out) {
-  console.error('usage: assemble_maker.js SHELL GLUE_JS WASM INVITATION_PAGE FAVICON OUT');
+  console.error('usage: assemble_maker.js SHELL GLUE_JS WASM INVITATION_PAGE VIDEO_JS FAVICON OUT');
   process.exit(64);
 }
 
@@ -26,6 +27,7 @@ const values = {
   '@FAVICON@': fs.readFileSync(favicon).toString('base64'),
   '@MAKER_WASM@': packed(fs.readFileSync(wasm)),
   '@INVITATION_PAGE@': inlineScript(JSON.stringify(page)),
+  '@VIDEO_SCRIPT@': inlineScript(fs.readFileSync(video, 'utf8')),
   '@SCRIPT@': inlineScript(fs.readFileSync(glue, 'utf8')),
 };
 const maker = fillShell('assemble_maker.js', shell, values);

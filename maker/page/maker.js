@@ -366,6 +366,7 @@ var TovraMakerPage = (function () {
     }
     byId('save').disabled = !!faults.length || !state.made;
     byId('play').disabled = !!faults.length || !state.made;
+    TovraMakerVideo.refresh();
   }
 
   // --- making ----------------------------------------------------------------------------
@@ -381,6 +382,7 @@ var TovraMakerPage = (function () {
     state.made = null;
     byId('save').disabled = true;
     byId('play').disabled = true;
+    TovraMakerVideo.refresh();
     root.dataset.state = 'editing';
     makeTimer = setTimeout(makeNow, delay);
   }
@@ -591,6 +593,7 @@ var TovraMakerPage = (function () {
     byId('play').addEventListener('click', play);
     byId('save').addEventListener('click', save);
     byId('back').addEventListener('click', stopPlaying);
+    TovraMakerVideo.attach(() => state.made, template.program);
     byId('player').addEventListener('keydown', (event) => {
       if (event.key === 'Escape' && document.activeElement === byId('back')) stopPlaying();
     });

@@ -2,7 +2,8 @@
 # includes this after the invitation page's targets). Its WebAssembly is the block builder
 # (tools/invitation and what it links) with the module check's player and libopenmpt, and the
 # program's core on a preview host of this directory; the page carries the built invitation
-# page as the template it writes new ones from.
+# page as the template it writes new ones from, and the video maker (video.cmake) as a script
+# of its own.
 set(MAKER_DIR ${ROOT}/maker/page)
 # The builder's own libraries, compiled here by emscripten as the native build compiles them.
 include(${ROOT}/tools/common/gen_core.cmake)
@@ -40,17 +41,21 @@ target_link_options(tovrainv_maker PRIVATE
     -sEXPORTED_FUNCTIONS=${MAKER_EXPORTS}
     -sEXPORTED_RUNTIME_METHODS=UTF8ToString
     # SHELL: keeps the two --pre-js apart (CMake folds repeated options into one).
-    "SHELL:--pre-js ${MAKER_DIR}/maker_template.js" "SHELL:--pre-js ${MAKER_DIR}/maker.js")
+    "SHELL:--pre-js ${MAKER_DIR}/maker_template.js" "SHELL:--pre-js ${MAKER_DIR}/maker_video.js"
+    "SHELL:--pre-js ${MAKER_DIR}/maker.js")
 set_property(TARGET tovrainv_maker APPEND PROPERTY LINK_DEPENDS ${MAKER_DIR}/maker_template.js
-             ${MAKER_DIR}/maker.js)
+             ${MAKER_DIR}/maker_video.js ${MAKER_DIR}/maker.js)
 target_link_libraries(tovrainv_maker PRIVATE invitation ${TOVRA_LIBOPENMPT}/lib/libopenmpt.a)
 
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/tovrainv-maker.html
     COMMAND ${NODE} ${MAKER_DIR}/assemble_maker.js ${MAKER_DIR}/maker.html
             ${CMAKE_BINARY_DIR}/tovrainv-maker.js ${CMAKE_BINARY_DIR}/tovrainv-maker.wasm
-            ${CMAKE_BINARY_DIR}/tovrainv.html ${TOVRA_FAVICON}
+            ${CMAKE_BINARY_DIR}/tovrainv.html ${CMAKE_BINARY_DIR}/tovrainv-video.js ${TOVRA_FAVICON}
             ${CMAKE_BINARY_DIR}/tovrainv-maker.html
-    DEPENDS tovrainv_maker ${CMAKE_BINARY_DIR}/tovrainv.html ${MAKER_DIR}/assemble_maker.js
+    DEPENDS tovrainv_maker ${CMAKE_BINARY_DIR}/tovrainv.html ${CMAKE_BINARY_DIR}/tovrainv-video.js
+            ${MAKER_DIR}/assemble_maker.js
             ${MAKER_DIR}/maker.html ${CMAKE_CURRENT_SOURCE_DIR}/page_parts.js ${TOVRA_FAVICON}
     COMMENT "Writing the maker page tovrainv-maker.html")
 add_custom_target(maker_page ALL DEPENDS ${CMAKE_BINARY_DIR}/tovrainv-maker.html)
+# The video maker's script is another target's output: built once, before the page.
+add_dependencies(maker_page video)

@@ -30,8 +30,9 @@ var TovraTemplate = (function () {
     return Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('');
   }
 
-  // PAGE, the invitation page's text, read: { own: its block and module, write(block, module):
-  // the page's text with those in their place }.
+  // PAGE, the invitation page's text, read: { own: its block and module, program(block): the
+  // program's file with that block, write(block, module): the page's text with those in
+  // their place }.
   async function read(page) {
     const m = /^(var TovraFiles = \{ imageSize: (\d+), )exe: "([A-Za-z0-9+/=]+)", mod: "([A-Za-z0-9+/=]+)", /m.exec(page);
     const imageSize = +m[2];
@@ -40,14 +41,18 @@ var TovraTemplate = (function () {
     const image = exe.slice(0, imageSize);
     const before = page.slice(0, m.index) + m[1];
     const after = page.slice(m.index + m[0].length);
-    async function write(block, module) {
+    // The program's own file with BLOCK behind its image, as tovrainv.exe holds it.
+    function program(block) {
       const made = new Uint8Array(image.length + block.length);
       made.set(image);
       made.set(block, image.length);
-      const texts = await Promise.all([pack(made), pack(module)]);
+      return made;
+    }
+    async function write(block, module) {
+      const texts = await Promise.all([pack(program(block)), pack(module)]);
       return before + 'exe: "' + texts[0] + '", mod: "' + texts[1] + '", ' + after;
     }
-    return { own: { block: exe.subarray(imageSize), module: unpacked[1] }, write };
+    return { own: { block: exe.subarray(imageSize), module: unpacked[1] }, program, write };
   }
 
   return { unpack, digest, read };

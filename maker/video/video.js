@@ -67,11 +67,21 @@ globalThis.TovraVideo = (() => {
     }
   }
 
+  // WebKitGTK (and WPE), WebKit on Linux: 2.50's web process ends, taking the page and all
+  // it holds with it, when VideoEncoder.isConfigSupported is called. Nothing on the page can
+  // catch that, so such an engine is not asked.
+  const askingEndsThePage = () =>
+    /AppleWebKit/.test(navigator.userAgent) && !/Chrome|Chromium|Edg|OPR/.test(navigator.userAgent) &&
+    /Linux/.test(navigator.platform) && !/Android/.test(navigator.userAgent);
+
   // The first plan whose encoders this browser has, or why there is none.
   async function choose(width, height, fps) {
     if (typeof VideoEncoder === 'undefined' || typeof AudioEncoder === 'undefined' ||
         typeof VideoFrame === 'undefined' || typeof Worker === 'undefined') {
       return { ok: false, reason: 'this browser cannot encode video (it has no WebCodecs encoders)' };
+    }
+    if (askingEndsThePage()) {
+      return { ok: false, reason: 'this browser cannot encode video (WebKit on Linux ends the page when its encoders are asked for)' };
     }
     let videoOnly = false;
     for (const plan of plans(width, height, fps)) {

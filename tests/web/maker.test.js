@@ -200,11 +200,11 @@ test('the maker page', { timeout: 300000 }, async (t) => {
     const layout = await page.evaluate(() => {
       const small = [];
       const unlabelled = [];
-      for (const e of document.querySelectorAll('main button, main input')) {
+      for (const e of document.querySelectorAll('main button, main input, main select')) {
         if (!e.getClientRects().length) continue; // not shown
         const box = e.getBoundingClientRect();
         if (box.width < 44 || box.height < 44) small.push(`${e.id || e.textContent} ${box.width}x${box.height}`);
-        if (e.tagName === 'INPUT' && !(e.labels && e.labels.length)) unlabelled.push(e.id);
+        if (e.tagName !== 'BUTTON' && !(e.labels && e.labels.length)) unlabelled.push(e.id);
       }
       return { width: document.documentElement.scrollWidth, small, unlabelled };
     });
@@ -223,7 +223,7 @@ test('the maker page', { timeout: 300000 }, async (t) => {
   await t.test('the keyboard reaches the fields in order, with a visible focus', async () => {
     const { page, context } = await openMaker(browser);
     const order = [];
-    while (!order.includes('save') && order.length < 60) {
+    while (!order.includes('video-save') && order.length < 60) {
       await page.keyboard.press('Tab');
       const focused = await page.evaluate(() => {
         const e = document.activeElement;
@@ -233,10 +233,12 @@ test('the maker page', { timeout: 300000 }, async (t) => {
       assert.notEqual(focused.outline, 'none', `the focus on ${focused.id} is visible`);
     }
     const at = (id) => order.indexOf(id);
-    for (const id of ['open', 'title1', 'title4', 'picture', 'reveal', 'music', 'show-page1', 'line1', 'line10', 'play', 'save']) {
+    for (const id of ['open', 'title1', 'title4', 'picture', 'reveal', 'music', 'show-page1', 'line1', 'line10', 'play', 'save',
+      'video-size', 'video-fps', 'video-save']) {
       assert.ok(at(id) >= 0, `Tab reaches ${id}: ${order.join(' ')}`);
     }
-    assert.ok(at('open') < at('title1') && at('title4') < at('picture') && at('music') < at('line1') && at('line10') < at('save'),
+    assert.ok(at('open') < at('title1') && at('title4') < at('picture') && at('music') < at('line1') && at('line10') < at('save') &&
+      at('save') < at('video-size') && at('video-fps') < at('video-save'),
       `the order: ${order.join(' ')}`);
     await context.close();
   });

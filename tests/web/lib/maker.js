@@ -27,14 +27,15 @@ function picture(width, height, colour) {
   return encodePng({ width, height, rgba });
 }
 
-// A four-channel ProTracker module (M.K.) of one pattern: one sample, a square wave, played
-// as a short rising figure on the four channels.
-function trackerModule(title = 'maker test') {
+// A four-channel ProTracker module (M.K.) of one pattern: one sample, a square wave (or with
+// WAVE 'sine', a sine wave, whose sound a lossy codec keeps close to its samples), played as
+// a short rising figure on the four channels.
+function trackerModule(title = 'maker test', { wave = 'square' } = {}) {
   const head = Buffer.alloc(1084);
   head.write(title.slice(0, 20), 0, 'latin1');
   const sampleBytes = 512;
   // Sample 1: its name, length in words, finetune 0, volume 64, no loop (length 1 word).
-  head.write('square', 20, 'latin1');
+  head.write(wave, 20, 'latin1');
   head.writeUInt16BE(sampleBytes / 2, 42);
   head[45] = 64;
   head.writeUInt16BE(0, 46);
@@ -55,7 +56,9 @@ function trackerModule(title = 'maker test') {
     }
   }
   const sample = Buffer.alloc(sampleBytes);
-  for (let i = 0; i < sampleBytes; i++) sample[i] = (i >> 4) & 1 ? 0x40 : 0xc0;
+  for (let i = 0; i < sampleBytes; i++) {
+    sample[i] = wave === 'sine' ? Math.round(64 * Math.sin((2 * Math.PI * i) / 32)) & 0xff : (i >> 4) & 1 ? 0x40 : 0xc0;
+  }
   return Buffer.concat([head, pattern, sample]);
 }
 
