@@ -166,7 +166,7 @@ var TovraPage = (function () {
     // While controls are shown, Tab moves between them and Enter or Space presses the one
     // that has the focus, as on any page; every other key is the program's as always.
     if (controlsShown() && (event.key === 'Tab' ||
-        (controls.contains(event.target) && (event.key === 'Enter' || event.key === ' ')))) {
+        (onControls(event.target) && (event.key === 'Enter' || event.key === ' ')))) {
       return;
     }
     stringToUTF8(event.code || '', codeBuffer, 64);
@@ -194,7 +194,11 @@ var TovraPage = (function () {
     if (!ready || event.pointerType === 'mouse' || step.kind === 'other') {
       return;
     }
+    // A pointer event made by script may have no place, and a stage laid out to nothing none.
     const rect = stage.getBoundingClientRect();
+    if (!(rect.width > 0 && rect.height > 0 && Number.isFinite(event.clientX) && Number.isFinite(event.clientY))) {
+      return;
+    }
     const x = Math.floor(((event.clientX - rect.left) * deviceWidth) / rect.width);
     const y = Math.floor(((event.clientY - rect.top) * deviceHeight) / rect.height);
     deliverKey(Module._web_tap(x, y));
@@ -229,6 +233,12 @@ var TovraPage = (function () {
       ? 'Tap the picture to turn the page; \u201cEnd\u201d ends the show.'
       : 'Any key turns the page; Esc (or \u201cEnd\u201d) ends the show.',
   };
+
+  // Called by the keydown handler; true when TARGET (anything an event may be sent to: the
+  // window, the document, a text node, another script's element) is one of the controls.
+  function onControls(target) {
+    return typeof Node !== 'undefined' && target instanceof Node && controls.contains(target);
+  }
 
   // Called by the keydown handler; true while the page shows controls.
   function controlsShown() {

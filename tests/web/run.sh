@@ -31,4 +31,4 @@ cd "$here"
 concurrency=$(( $(nproc) / 3 ))
 [ "$concurrency" -ge 1 ] || concurrency=1
 exec node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js phone.test.js \
-    show.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js </dev/null
+    show.test.js events.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js </dev/null

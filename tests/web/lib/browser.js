@@ -247,7 +247,32 @@ async function readCanvas(page) {
   return { width, height, cssLeft, cssTop, cssWidth, cssHeight, rgba: Buffer.from(data, 'base64') };
 }
 
+// A page read and driven through DevTools' Runtime.evaluate over SESSION (a CDP session of
+// it), with userGesture false: what it does gives the page no user activation, as a script's
+// events give none (Playwright's own calls would give one). look(expression) resolves to the
+// expression's value; waitFor(expression, seconds) polls it until it is true and rejects
+// with the page's state after SECONDS.
+function devtoolsEvaluator(session) {
+  const look = async (expression) => {
+    const { result, exceptionDetails } = await session.send('Runtime.evaluate', {
+      expression, userGesture: false, returnByValue: true, awaitPromise: true,
+    });
+    if (exceptionDetails) throw new Error(`${expression}: ${JSON.stringify(exceptionDetails)}`);
+    return result.value;
+  };
+  const waitFor = async (expression, seconds) => {
+    const end = Date.now() + seconds * 1000;
+    while (Date.now() < end) {
+      if (await look(expression)) return;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    throw new Error(`never true: ${expression}: ${JSON.stringify(await look('({ ...document.documentElement.dataset })'))}`);
+  };
+  return { look, waitFor };
+}
+
 module.exports = {
+  devtoolsEvaluator,
   findChromium,
   launch,
   openShow,
