@@ -412,6 +412,21 @@ var TovraPage = (function () {
     root.dataset.audio = state;
   }
 
+  // Every close of a context goes through here, and none is made while the program waits for
+  // an animation frame: one waiting is put off until the frame (or the wait's end) has come.
+  // Firefox ESR was seen to freeze a page for good when a context closed near the program's
+  // frame waits; whatever the cause, the page never puts the two together.
+  function closeContext(context) {
+    return new Promise((resolve) => {
+      const close = () => context.close().catch(() => {}).then(resolve);
+      if (frameWait) {
+        frameWait.then.push(close);
+      } else {
+        close();
+      }
+    });
+  }
+
   function makeContext(rate) {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) {
@@ -427,7 +442,7 @@ var TovraPage = (function () {
     }
     if (!context.audioWorklet || typeof AudioWorkletNode === 'undefined') {
       warnOnce('this browser has no AudioWorklet; the show goes on without music');
-      context.close().catch(() => {});
+      closeContext(context);
       return null;
     }
     // A data: URL, not a blob: one, which a page opened from disk may not load as a module.
@@ -447,7 +462,7 @@ var TovraPage = (function () {
     const rate = answer ? answer.hz : 0;
     if (rate && !audio && !(primed && primed.context.sampleRate === rate)) {
       if (primed) {
-        primed.context.close().catch(() => {});
+        closeContext(primed.context);
       }
       primed = makeContext(rate);
     }
@@ -497,7 +512,7 @@ var TovraPage = (function () {
       a.node.port.onmessage = null;
       a.node.disconnect();
     }
-    a.context.close().catch(() => {}).then(() => setAudioState(state));
+    closeContext(a.context).then(() => setAudioState(state));
   }
 
   // A context whose music the program stopped closes once the program has ended too, so that
@@ -537,7 +552,7 @@ var TovraPage = (function () {
     audioClose(0);
     let made = primed && primed.context.sampleRate === rate && primed.context.state !== 'closed' ? primed : null;
     if (primed && primed !== made) {
-      primed.context.close().catch(() => {});
+      closeContext(primed.context);
     }
     primed = null;
     made = made || makeContext(rate);
@@ -647,13 +662,17 @@ var TovraPage = (function () {
 
   function nextFrame(timeoutMs) {
     return new Promise((resolve) => {
-      const wait = { frame: 0, timer: 0, hiddenTimer: 0, finish: null };
+      // THEN: what was put off until the wait is over (closeContext).
+      const wait = { frame: 0, timer: 0, hiddenTimer: 0, finish: null, then: [] };
       const finish = (result) => {
         cancelAnimationFrame(wait.frame);
         clearTimeout(wait.timer);
         clearTimeout(wait.hiddenTimer);
         if (frameWait === wait) {
           frameWait = null;
+        }
+        for (const f of wait.then.splice(0)) {
+          f();
         }
         resolve(result);
       };
@@ -768,7 +787,7 @@ var TovraPage = (function () {
     end(status, micros, state) {
       if (primed) {
         // A context made for a rate answer whose music never started.
-        primed.context.close().catch(() => {});
+        closeContext(primed.context);
         primed = null;
       }
       programEnded = true;

@@ -164,3 +164,63 @@ test('Firefox with no sound output: the page says so, truly, and the show goes o
   assert.equal(await page.evaluate(() => document.documentElement.dataset.exit), '0');
   assert.deepEqual((await show.log()).errors, []);
 });
+
+// Runs in the page before its scripts: counts the animation frames asked for and not yet
+// come or cancelled, and notes that count at every close of an AudioContext.
+function closeWatchScript() {
+  const raf = window.requestAnimationFrame.bind(window);
+  const caf = window.cancelAnimationFrame.bind(window);
+  const pending = new Set();
+  window.requestAnimationFrame = (callback) => {
+    const id = raf((time) => {
+      pending.delete(id);
+      callback(time);
+    });
+    pending.add(id);
+    return id;
+  };
+  window.cancelAnimationFrame = (id) => {
+    pending.delete(id);
+    caf(id);
+  };
+  const closes = [];
+  window.__tovraCloses = closes;
+  const close = AudioContext.prototype.close;
+  AudioContext.prototype.close = function () {
+    closes.push({ framesPending: pending.size, state: document.documentElement.dataset.state });
+    return close.call(this);
+  };
+}
+
+// Firefox froze a page for good when a context was closed near the program's frame waits;
+// the page never closes one while a frame is awaited. Tried where closes come: a worklet
+// refused at the rate answer (closed during the scenes), and the end of the show.
+test('no context is closed while the program waits for an animation frame', { timeout: 120000 }, async (t) => {
+  const CASES = [
+    { name: 'a refused worklet, during the scenes', refuse: true },
+    { name: 'the end of the show', refuse: false },
+  ];
+  const browser = await launch();
+  t.after(() => browser.close());
+  for (const c of CASES) {
+    const refuse = (no) => {
+      if (no) AudioWorklet.prototype.addModule = () => Promise.reject(new DOMException('refused here', 'AbortError'));
+    };
+    const { page, context, log } = await openShow(browser, url, { init: { script: refuse, arg: c.refuse } });
+    await context.addInitScript(closeWatchScript);
+    await page.reload({ waitUntil: 'load' });
+    await awaitState(page, 'key', { timeout: 30000 });
+    await pressAndAwait(page, 'y', 'key');
+    await pressAndAwait(page, '5', 'key');
+    await pressAndAwait(page, 'Escape', 'end');
+    // Polled by timer: Playwright's polling by animation frame would be counted.
+    await page.waitForFunction(() => ['closed', 'failed'].includes(document.documentElement.dataset.audio), null,
+      { timeout: 10000, polling: 100 });
+    const closes = await page.evaluate(() => window.__tovraCloses);
+    t.diagnostic(`${c.name}: closes ${JSON.stringify(closes)}`);
+    assert.ok(closes.length >= 1, `${c.name}: a context was closed`);
+    assert.deepEqual(closes.filter((x) => x.framesPending > 0), [], `${c.name}: closed with a frame awaited`);
+    assert.deepEqual(log.errors, []);
+    await context.close();
+  }
+});
