@@ -30,5 +30,5 @@ cd "$here"
 # The longest file, the sound tests, starts first.
 concurrency=$(( $(nproc) / 3 ))
 [ "$concurrency" -ge 1 ] || concurrency=1
-exec node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js lifecycle.test.js phone.test.js \
+exec node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js lifecycle.test.js firefox_close.test.js phone.test.js \
     show.test.js events.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js </dev/null
