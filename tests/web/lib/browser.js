@@ -46,10 +46,23 @@ class TovraTap extends AudioWorkletProcessor {
     this.left = new Float32Array(1024);
     this.right = new Float32Array(1024);
     this.fill = 0;
+    this.recorded = 0;
+    this.expect = -1;
+    this.fed = false;
   }
   process(inputs) {
     const input = inputs[0];
     const n = input.length ? input[0].length : 128;
+    // The context's frames go on by a quantum each time: a jump is quanta it rendered
+    // without this node, which are missing here; an input with no channels, silence fed in.
+    if (this.expect >= 0 && currentFrame !== this.expect) {
+      this.port.postMessage({ jump: { at: this.recorded, from: this.expect, to: currentFrame } });
+    }
+    const fed = input.length > 0;
+    if (this.fed && !fed) this.port.postMessage({ unfed: this.recorded });
+    this.fed = fed;
+    this.expect = currentFrame + n;
+    this.recorded += n;
     for (let i = 0; i < n; i++) {
       this.left[this.fill] = input.length ? input[0][i] : 0;
       this.right[this.fill] = input.length > 1 ? input[1][i] : this.left[this.fill];
@@ -89,6 +102,8 @@ function audioTapScript({ tapUrl, seconds }) {
     left: null,
     right: null,
     errors: [],
+    jumps: [], // { at: the tap's frame, from, to: the context's frames } where quanta went by unrecorded
+    unfed: [], // the tap's frames where its input stopped having channels (silence fed in)
     // Interleaved frames FIRST.. (up to COUNT), as base64 of little-endian float32.
     export(first, count) {
       const n = Math.max(0, Math.min(count, this.frames - first));
@@ -132,6 +147,14 @@ function audioTapScript({ tapUrl, seconds }) {
     tap.left = new Float32Array(Math.ceil(seconds * context.sampleRate));
     tap.right = new Float32Array(tap.left.length);
     node.port.onmessage = ({ data }) => {
+      if (data.jump) {
+        if (tap.jumps.length < 100) tap.jumps.push(data.jump);
+        return;
+      }
+      if (data.unfed !== undefined) {
+        if (tap.unfed.length < 100) tap.unfed.push(data.unfed);
+        return;
+      }
       const n = Math.min(data.left.length, tap.left.length - tap.frames);
       tap.left.set(data.left.subarray(0, n), tap.frames);
       tap.right.set(data.right.subarray(0, n), tap.frames);
