@@ -240,7 +240,7 @@ class TovraMusic extends AudioWorkletProcessor {
     // Quanta the browser rendered without asking this node (it does, under load) were silence
     // at the output; the music keeps its place in them rather than pause and go on late.
     const missed = this.nextQuantum >= 0 ? currentFrame - this.nextQuantum : 0;
-    if (missed > this.seekFrames) {
+    if (missed > CatchUpFramesPerQuantum) {
       this.seek(this.pos + missed);
       this.heard += missed;
     } else if (missed > 0) {
