@@ -48,10 +48,12 @@ const StartSlackSeconds = 1.5;
 // where the mixer runs some 500 times as fast as the music plays.
 const CatchUpFramesPerQuantum = 16384;
 // Further behind than this (a hold of minutes, a frozen page) the mixer seeks to where the
-// show is rather than mix the gap through, which would take a hundredth of the gap's length
-// with the music silent: so the music is back within a quantum after a hold of any length.
-// Closer than this the gap is mixed through, in at most 30 ms.
-const SeekSeconds = 4;
+// show is rather than mix the gap through, which takes a hundredth of the gap's length with
+// the music silent: so the music is back within a quantum after a hold of any length. Closer
+// than this the gap is mixed through (in under a quarter second), which gives the very
+// samples of a mix that never stopped; a seek lands within 2 ms of them, and a note struck
+// before the row it lands on may sound a little otherwise until the next.
+const SeekSeconds = 30;
 const PieceFrames = 4096; // the mixer's largest piece
 const StatusFrames = 8192; // how often the page hears how the music stands
 
@@ -234,8 +236,11 @@ class TovraMusic extends AudioWorkletProcessor {
     const out = outputs[0];
     const left = out[0];
     const right = out[1] || out[0];
-    if (this.done || !this.mix) {
-      return true; // silence until the page closes the context
+    // Silence until the page closes the context; and until the page has said where the show
+    // is: a mix begun before would be heard as a blip of the music's beginning, cut off by
+    // the catch-up if the show is already far on (as when the mixer was slow to start).
+    if (this.done || !this.mix || !this.last) {
+      return true;
     }
     // Quanta the browser rendered without asking this node (it does, under load) were silence
     // at the output; the music keeps its place in them rather than pause and go on late.

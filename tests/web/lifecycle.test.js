@@ -10,7 +10,7 @@ const { pathToFileURL } = require('node:url');
 const { pageFile, capture } = require('./lib/reference');
 const { launch, openShow, awaitState, pressAndAwait, audioTapScript, tapProcessorUrl } = require('./lib/browser');
 const { readWav } = require('./lib/audio');
-const { readTap, silentRuns, findInWav } = require('./lib/sound');
+const { readTap, silentRuns, findNearInWav } = require('./lib/sound');
 const { hiddenTabScript } = require('./lib/hidden');
 const { openFirefoxShow } = require('./lib/bidi');
 const { temporaryDir } = require('./lib/services');
@@ -32,7 +32,8 @@ async function musicNow(page, wav, near, span = ms(3000)) {
   const { frames, at } = await page.evaluate(() => ({ frames: window.__tovraTap.frames, at: Date.now() }));
   const probe = 2048;
   const sound = await readTap(page, frames - probe, probe);
-  const found = findInWav(sound, 0, probe, wav, near - span, near + span);
+  // Near, not exact: a browser that stopped the context meanwhile has the mixer seek.
+  const found = findNearInWav(sound, 0, probe, wav, near - span, near + span);
   // The probe's last frame reached the tap at AT, give or take a block.
   return { at, music: found < 0 ? -1 : found + probe };
 }

@@ -138,7 +138,8 @@ test('changes keep their order when the page sends them late', async () => {
 test('a context held while the show goes on is back in step within 0.5 s, whatever the hold', async () => {
   const HOLDS = [
     { name: '3 s, at the start', seconds: 3, playedFirst: 0, sought: false },
-    { name: '10 s, at the start', seconds: 10, playedFirst: 0, sought: true },
+    { name: '25 s, at the start', seconds: 25, playedFirst: 0, sought: false },
+    { name: '40 s, at the start', seconds: 40, playedFirst: 0, sought: true },
     { name: '10 min, after 3 s of music', seconds: 600, playedFirst: 3, sought: true },
     { name: '2 h, after 3 s of music', seconds: 7200, playedFirst: 3, sought: true },
   ];
@@ -212,6 +213,20 @@ test('quanta rendered without the node keep the music in its place', async () =>
     assert.ok(w.heard.left.every((x) => x === 0.5), `${skipped} skipped: no gap made by the node itself`);
     assert.ok(Math.abs(w.node.behind() - LEAD) <= QUANTUM, `${skipped} skipped: the lead ${w.node.behind()}`);
   }
+});
+
+// The mixer ready before the page's first stamp has reached it (the worklet's messages come
+// late on a loaded machine), and the show already further on than the start allows.
+test("nothing is heard before the page's first stamp, so a catch-up at the start cuts off no blip", async () => {
+  const w = await makeWorklet();
+  w.run(3);
+  assert.ok(w.heard.left.every((x) => x === 0), 'silent before the first stamp');
+  assert.equal(w.mixer.pos, 0, 'and nothing mixed');
+  w.send({ kind: 'clock', s: Math.round(1.6 * RATE) });
+  w.run(20);
+  const first = w.heard.left.indexOf(0.5);
+  assert.ok(first >= 0, 'heard once the stamp is there');
+  assert.ok(w.heard.left.slice(first).every((x) => x === 0.5), 'and then without a gap');
 });
 
 test('a device slow to start delays the music rather than skipping its beginning', async () => {

@@ -55,6 +55,7 @@ class TovraTap extends AudioWorkletProcessor {
     const n = input.length ? input[0].length : 128;
     // The context's frames go on by a quantum each time: a jump is quanta it rendered
     // without this node, which are missing here; an input with no channels, silence fed in.
+    if (this.expect < 0) this.port.postMessage({ start: currentFrame });
     if (this.expect >= 0 && currentFrame !== this.expect) {
       this.port.postMessage({ jump: { at: this.recorded, from: this.expect, to: currentFrame } });
     }
@@ -104,6 +105,11 @@ function audioTapScript({ tapUrl, seconds }) {
     errors: [],
     jumps: [], // { at: the tap's frame, from, to: the context's frames } where quanta went by unrecorded
     unfed: [], // the tap's frames where its input stopped having channels (silence fed in)
+    start: -1, // the context's frame of the tap's first
+    context: null,
+    // Each key as the page got it: { key, frame }, FRAME the tap's frame the context was at
+    // (told by its clock, not by the tap's messages, which the main thread may hold up).
+    keys: [],
     // Interleaved frames FIRST.. (up to COUNT), as base64 of little-endian float32.
     export(first, count) {
       const n = Math.max(0, Math.min(count, this.frames - first));
@@ -125,6 +131,12 @@ function audioTapScript({ tapUrl, seconds }) {
     },
   };
   window.__tovraTap = tap;
+  // Registered before the page's own handler, so it sees each key as the page is given it.
+  window.addEventListener('keydown', (event) => {
+    const c = tap.context;
+    const frame = c && tap.start >= 0 ? Math.round(c.currentTime * c.sampleRate) - tap.start : -1;
+    if (tap.keys.length < 1000) tap.keys.push({ key: event.key, frame });
+  }, true);
   const load = (worklet) => {
     if (!loaded.has(worklet)) loaded.set(worklet, addModule.call(worklet, tapUrl));
     return loaded.get(worklet);
@@ -151,6 +163,10 @@ function audioTapScript({ tapUrl, seconds }) {
         if (tap.jumps.length < 100) tap.jumps.push(data.jump);
         return;
       }
+      if (data.start !== undefined) {
+        tap.start = data.start;
+        return;
+      }
       if (data.unfed !== undefined) {
         if (tap.unfed.length < 100) tap.unfed.push(data.unfed);
         return;
@@ -162,6 +178,7 @@ function audioTapScript({ tapUrl, seconds }) {
     };
     connect.call(node, context.destination);
     taps.set(context, node);
+    tap.context = context;
     return node;
   };
   AudioNode.prototype.connect = function (target, output, input) {

@@ -77,7 +77,8 @@ async function compareMusic(page, wavFile, { seconds = 5, timeout = 20000, dir }
 // What lies at the first differing frame FIRST of the page's music PLAYED (lined up at START
 // with the WAV's frame WAV_FIRST): { silence: frames of exact silence from there, after:
 // 'late' when the music goes on after them where it had stopped (it paused), 'in place'
-// when it goes on where it would be had it played (a dropout), 'neither' }.
+// when it goes on where it would be had it played (a dropout), 'skipped' when further on
+// (by SKIPPED frames: a catch-up), 'neither' }.
 function describeGap(played, start, wav, wavFirst, count, first) {
   let silence = 0;
   while (2 * (start + first + silence) + 1 < played.length &&
@@ -86,9 +87,22 @@ function describeGap(played, start, wav, wavFirst, count, first) {
   const goesOnFrom = (wavFrame) =>
     probe > 0 && compareFrames(played, start + first + silence, wav, wavFrame, probe).matched === probe;
   let after = 'neither';
+  let skipped = 0;
   if (silence > 0 && goesOnFrom(wavFirst + first)) after = 'late';
   else if (silence > 0 && goesOnFrom(wavFirst + first + silence)) after = 'in place';
-  return { at: first, silence, after };
+  else if (probe > 0) {
+    // Gone on somewhere else: where in the recording's first ten seconds, if anywhere.
+    const resumed = start + first + silence;
+    const short = Math.min(probe, 512);
+    for (let w = wavFirst; w < wavFirst + 10 * wav.rate; w++) {
+      if (compareFrames(played, resumed, wav, w, short).matched === short) {
+        after = 'skipped';
+        skipped = w - (wavFirst + first + silence);
+        break;
+      }
+    }
+  }
+  return { at: first, silence, after, skipped };
 }
 
 // One line about GAP (compareMusic's result.gap) for an assertion's message.
@@ -99,7 +113,8 @@ function describeMusicGap(gap) {
     : `${gap.silence} frames of silence at frame ${gap.at} of the music (the tap's ${gap.tapStart + gap.at}), ` +
       (gap.after === 'late' ? 'after which the music goes on late: it paused'
         : gap.after === 'in place' ? 'after which the music goes on in its place: a dropout'
-          : 'after which the music is not the recording\'s');
+          : gap.after === 'skipped' ? `after which the music goes on ${gap.skipped} frames further on: it skipped ahead`
+            : 'after which the music is not the recording\'s');
   return `${what}; quanta the tap missed: ${JSON.stringify(gap.jumps)}; its input unfed from: ${JSON.stringify(gap.unfed)}`;
 }
 
