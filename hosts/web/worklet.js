@@ -242,8 +242,9 @@ class TovraMusic extends AudioWorkletProcessor {
     if (this.done || !this.mix || !this.last) {
       return true;
     }
-    // Quanta the browser rendered without asking this node (it does, under load) were silence
-    // at the output; the music keeps its place in them rather than pause and go on late.
+    // Quanta a browser rendered without asking this node (an engine may, when the audio thread
+    // falls behind) were silence at the output; the music keeps its place in them rather than
+    // pause and go on late.
     const missed = this.nextQuantum >= 0 ? currentFrame - this.nextQuantum : 0;
     if (missed > CatchUpFramesPerQuantum) {
       this.seek(this.pos + missed);

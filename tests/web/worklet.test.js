@@ -197,8 +197,8 @@ test('a stop made during a long hold ends the music there, nothing heard after',
   assert.ok(w.mixer.closedAt >= 0, 'the mixer is given back');
 });
 
-// The browser rendered quanta without asking the node (as WebKit was seen to under load):
-// the output had silence there, and the music goes on where it would have been.
+// The browser rendered quanta without asking the node (an engine may, when its audio thread
+// falls behind): the output had silence there, and the music goes on where it would have been.
 test('quanta rendered without the node keep the music in its place', async () => {
   for (const skipped of [1, 2, 9, 1000]) {
     const w = await makeWorklet();
