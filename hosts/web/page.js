@@ -588,10 +588,16 @@ var TovraPage = (function () {
         closeAudio(a, 'failed');
       };
       a.node.connect(context.destination);
+      // The changes made meanwhile, in order; but the show's clock told afresh: a kept one is
+      // as old as the wait for the worklet (a second and more on a loaded machine), and the
+      // mixer takes a stamp as the show's frame when it comes.
       for (const m of a.pending) {
-        a.node.port.postMessage(m);
+        if (m.kind !== 'clock') {
+          a.node.port.postMessage(Object.assign({}, m, { replayed: true }));
+        }
       }
       a.pending = [];
+      pump(a);
     }).catch((e) => {
       warnOnce(`the audio worklet does not load (${e && e.message ? e.message : e}); the show goes on without music`);
       closeAudio(a, 'failed');

@@ -121,8 +121,12 @@ class TovraMusic extends AudioWorkletProcessor {
     }
   }
 
+  // A message's show frame is where the show is as it comes, but for changes the page kept
+  // while the worklet was not yet there (REPLAYED), which are as old as that wait.
   receive(m) {
-    this.last = { s: m.s, at: currentFrame };
+    if (!m.replayed) {
+      this.last = { s: m.s, at: currentFrame };
+    }
     if (m.kind === 'clock') {
       return;
     }

@@ -35,7 +35,7 @@ async function musicNow(page, wav, near, span = ms(3000)) {
   // Near, not exact: a browser that stopped the context meanwhile has the mixer seek.
   const found = findNearInWav(sound, 0, probe, wav, near - span, near + span);
   // The probe's last frame reached the tap at AT, give or take a block.
-  return { at, music: found < 0 ? -1 : found + probe };
+  return { at, frames, music: found < 0 ? -1 : found + probe };
 }
 
 // The lead the page reports over SECONDS, sampled every 250 ms: { min, max }.
@@ -55,10 +55,20 @@ async function watchLead(page, seconds) {
 
 // The music held against the wall clock across an interruption: BEFORE (musicNow before it)
 // and AFTER (after it) must be as far apart in the music as in time.
+// A device that kept running but slower than real time (a machine so loaded that it starves
+// the browser's audio thread: seen at a load of 20 on 15 cores, 1 s short in 12) takes the
+// music with it, as it should: the music's time is the device's. So what the device itself
+// fell short of real time is allowed too, but only while it ran at least at half its pace; a
+// device that stopped (a suspended context) must be caught up with by the music.
 function assertInStep(before, after, what) {
   assert.ok(before.music >= 0 && after.music >= 0, `${what}: the music is the recording's (${before.music}, ${after.music})`);
-  const off = (after.music - before.music) / RATE * 1000 - (after.at - before.at);
-  assert.ok(Math.abs(off) <= IN_STEP_MS, `${what}: the music is ${off.toFixed(0)} ms off the show`);
+  const wallMs = after.at - before.at;
+  const deviceMs = ((after.frames - before.frames) / RATE) * 1000;
+  const short = deviceMs >= wallMs / 2 ? Math.max(0, wallMs - deviceMs) : 0;
+  const off = ((after.music - before.music) / RATE) * 1000 - wallMs;
+  assert.ok(Math.abs(off) <= IN_STEP_MS + short,
+    `${what}: the music is ${off.toFixed(0)} ms off the show (the device ran ${deviceMs.toFixed(0)} ms in ${wallMs} ms)`);
+  return { off, deviceMs, wallMs };
 }
 
 test('a hidden tab through the scenes, visible on page 1: in step, no lasting lag, no pile-up', { timeout: 180000 }, async (t) => {
@@ -91,7 +101,8 @@ test('a hidden tab through the scenes, visible on page 1: in step, no lasting la
     `${((after.music - before.music) / RATE).toFixed(3)} s on in ${((after.at - before.at) / 1000).toFixed(3)} s`);
   assert.ok(hiddenRefreshes <= 15, `timers at 1 Hz while hidden: ${hiddenRefreshes} refreshes in 10 s`);
   assert.ok(perSecond >= 30 && perSecond <= 70, `${perSecond} refreshes a second after coming back`);
-  assertInStep(before, after, 'after the hidden tab');
+  const step = assertInStep(before, after, 'after the hidden tab');
+  t.diagnostic(`the music ${step.off.toFixed(0)} ms off; the device ran ${step.deviceMs.toFixed(0)} ms in ${step.wallMs} ms`);
   const lead = await watchLead(page, 2);
   assert.ok(lead.min >= 0 && lead.max <= LEAD_MAX_MS, `the show's changes land ${lead.min} to ${lead.max} ms ahead`);
   await awaitState(page, 'key', { timeout: 60000 });
@@ -125,7 +136,8 @@ test('a page frozen for 30 s on page 1 has its music in step within 0.5 s of com
   const after = await musicNow(page, wav, before.music + Math.round(((Date.now() - before.at) * RATE) / 1000));
   t.diagnostic(`music ${((after.music - before.music) / RATE).toFixed(3)} s on in ${((after.at - before.at) / 1000).toFixed(3)} s; ` +
     `audio ${await page.evaluate(() => document.documentElement.dataset.audio)}`);
-  assertInStep(before, after, '0.5 s after the freeze');
+  const step = assertInStep(before, after, '0.5 s after the freeze');
+  t.diagnostic(`the music ${step.off.toFixed(0)} ms off; the device ran ${step.deviceMs.toFixed(0)} ms in ${step.wallMs} ms`);
   const lead = await watchLead(page, 2);
   assert.ok(lead.min >= 0 && lead.max <= LEAD_MAX_MS, `the show's changes land ${lead.min} to ${lead.max} ms ahead`);
   // Still page 1, and the show answers at once.

@@ -229,6 +229,19 @@ test("nothing is heard before the page's first stamp, so a catch-up at the start
   assert.ok(w.heard.left.slice(first).every((x) => x === 0.5), 'and then without a gap');
 });
 
+// The page kept a change while the worklet was loading and sends it on once it is there,
+// then its clock: the change is placed at its frame, but it says nothing of where the show is now.
+test('a change kept while the worklet loaded is placed at its frame, and is no stamp', async () => {
+  const w = await makeWorklet();
+  w.send({ kind: 'volumes', s: 0, volumes: [200, 200, 200, 200], replayed: true });
+  w.run(2);
+  assert.ok(w.heard.left.every((x) => x === 0), 'no stamp yet: silent');
+  w.send({ kind: 'clock', s: Math.round(0.3 * RATE) });
+  w.run(20);
+  assert.deepEqual(w.mixer.volumes.map((c) => [c.at, c.v[0]]), [[LEAD, 200]], 'the change at its own frame');
+  assert.ok(w.heard.left.slice(2 * QUANTUM).every((x) => x === 0.5), 'heard from the stamp on');
+});
+
 test('a device slow to start delays the music rather than skipping its beginning', async () => {
   const w = await makeWorklet();
   w.send({ kind: 'clock', s: Math.round(0.8 * RATE) }); // the show 0.8 s on, the device still
