@@ -4,9 +4,9 @@
 // of our own), both at once (one after the other with under four cores): opened from disk
 // and played y, 5, the pages, Esc, each must show the dialogue, text page 1 and the closing
 // line exactly as the headless recording of the same keys, play the first five seconds of
-// its music sample for sample as the headless WAV, end with status 0, say no error on the
-// console and load nothing. The picture held here is the canvas's backing store (the
-// pre-scaled frame, exactly) and its CSS box on the 4:3 rectangle. The drivers' screenshots are not held to the scaled frames: Firefox's
+// its music sample for sample as the headless WAV, end with status 0, say no error on the console and load nothing. The picture held
+// here is the canvas's backing store (the pre-scaled frame, exactly) and its CSS box on the
+// 4:3 rectangle. The drivers' screenshots are not held to the scaled frames: Firefox's
 // stretch lies up to 13 levels from ours, and WebKitGTK's screenshot up to 114 at edges,
 // where its filter is not ours; a failing check saves the screenshot for a person to see.
 // A browser with no output device holds its sound back, so both play into a sound server
