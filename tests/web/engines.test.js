@@ -1,10 +1,10 @@
 'use strict';
 // The show with music in the other engines a user may open it with, Firefox ESR (over
 // WebDriver BiDi) and WebKitGTK (WebKitWebDriver and MiniBrowser, in a window on an X server
-// of our own), both at once (one after the other with under four cores): opened from disk
-// and played y, 5, the pages, Esc, each must show the dialogue, text page 1 and the closing
-// line exactly as the headless recording of the same keys, play the first five seconds of
-// its music sample for sample as the headless WAV, end with status 0, say no error on the console and load nothing. The picture held
+// of our own), both at once: opened from disk and played y, 5, the pages, Esc, each must
+// show the dialogue, text page 1 and the closing line exactly as the headless recording of
+// the same keys, play the first five seconds of its music sample for sample as the headless
+// WAV, end with status 0, say no error on the console and load nothing. The picture held
 // here is the canvas's backing store (the pre-scaled frame, exactly) and its CSS box on the
 // 4:3 rectangle. The drivers' screenshots are not held to the scaled frames: Firefox's
 // stretch lies up to 13 levels from ours, and WebKitGTK's screenshot up to 114 at edges,
@@ -17,7 +17,6 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { pageFile, outputDir, capture, framePath } = require('./lib/reference');
@@ -135,7 +134,7 @@ async function playShow(t, engine, reference, services) {
   });
 }
 
-test('the show with music in Firefox ESR and WebKitGTK', { timeout: 400000, concurrency: ENGINES.length }, async (t) => {
+test('the show with music in Firefox ESR and WebKitGTK', { timeout: 300000, concurrency: ENGINES.length }, async (t) => {
   const recording = capture('engines', KEYS, { frames: true, wav: true, prescale: '960x720' });
   const pulse = await startPulse();
   t.after(() => pulse.stop());
@@ -145,17 +144,12 @@ test('the show with music in Firefox ESR and WebKitGTK', { timeout: 400000, conc
   assert.equal(reference.exit, 0, `the capture tool ended with ${reference.exit}: ${reference.stderr}`);
   assert.equal(reference.trace.keys.length, 8, 'the recording reads eight keys');
 
-  // The engines share the servers but nothing else: they play side by side, but one after
-  // the other on a machine of under four cores. On two, with both at once, WebKitGTK's
-  // context once rendered 2.7 s less than the page's clock went on at the music's start
-  // (768 frames heard, then 384 of silence while the mixer caught up with the show, as it
-  // should): a dropout the machine made, and a listener would have heard.
-  const play = (engine) =>
-    t.test(engine.name, { skip: skipped.has(engine.id) && `left out by TOVRA_SKIP_ENGINES` }, (et) =>
-      playShow(et, engine, reference, { pulse, x }));
-  if (os.availableParallelism() >= 4) {
-    await Promise.all(ENGINES.map(play));
-  } else {
-    for (const engine of ENGINES) await play(engine);
-  }
+  // The engines share the servers but nothing else: they play side by side.
+  await Promise.all(
+    ENGINES.map((engine) =>
+      t.test(engine.name, { skip: skipped.has(engine.id) && `left out by TOVRA_SKIP_ENGINES` }, (et) =>
+        playShow(et, engine, reference, { pulse, x }),
+      ),
+    ),
+  );
 });
