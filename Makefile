@@ -46,15 +46,18 @@ install: build
 deb: web
 	bash deb/build.sh $(BUILD)
 
+# Each step's whole output is also kept in TEST_LOGS (a failing step names its file).
+TEST_LOGS ?= $(abspath $(BUILD))/test-logs
+
 test:
 	@$(DEPS) test
 	[ ! -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD)
 	$(MAKE) build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) test-web
-	$(MAKE) test-deb
-	$(MAKE) test-asan
-	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SHORT_SECONDS)
+	bash tests/logged.sh $(TEST_LOGS)/native.log sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS)'
+	bash tests/logged.sh $(TEST_LOGS)/web.log $(MAKE) test-web
+	bash tests/logged.sh $(TEST_LOGS)/deb.log $(MAKE) test-deb
+	bash tests/logged.sh $(TEST_LOGS)/asan.log $(MAKE) test-asan
+	bash tests/logged.sh $(TEST_LOGS)/fuzz.log $(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SHORT_SECONDS)
 
 test-asan:
 	@$(DEPS) test

@@ -34,8 +34,9 @@ constexpr int MasterGainMillibel = -400;
 constexpr double GainSlewSeconds = 0.005;
 constexpr uint32_t RenderChunk = 512;
 
-// The player starts at order 0 and never seeks, asks for a length or picks a subsong, so
-// the walk through every subsong that libopenmpt makes at load time by default is skipped.
+// The player starts at order 0 and picks no subsong; it asks for the length and seeks only
+// after a long hold (SeekTo), so the walk through every subsong that libopenmpt makes at
+// load time by default is skipped and made only then.
 const std::map<std::string, std::string> LoadControls = {{"load.skip_subsongs_init", "1"}};
 
 // Our own conversion from the float mix: no dither, so silence is exact zeros and every
@@ -122,7 +123,7 @@ void ModMix::Apply(const uint8_t volumes[Channels], bool immediately) {
 // frames and the requests are served from the last piece: every host hears the same samples
 // however its output pulls them.
 void ModMix::Render(int16_t* stereo, uint32_t frames) {
-    if (!Built) {
+    if (!Built || PastEnd) {
         std::fill(stereo, stereo + 2 * size_t{frames}, int16_t{0});
         return;
     }
@@ -147,6 +148,43 @@ void ModMix::Render(int16_t* stereo, uint32_t frames) {
         MixedAt += take;
         stereo += 2 * take;
         frames -= take;
+    }
+}
+
+void ModMix::SeekTo(double frame) {
+    Gain = TargetGain;
+    MixedAt = RenderChunk; // the piece mixed before the seek is not the music after it
+    if (!Built || !(frame > 0)) {
+        return;
+    }
+    openmpt::module& module = Built->Module;
+    // libopenmpt times its rows in frames at the rate it last mixed at; an empty read sets
+    // ours, so that a row's time is a whole number of our frames.
+    module.read_interleaved_stereo(static_cast<int32_t>(Rate), 0, Scratch.data());
+    double seconds = frame / Rate;
+    const double duration = module.get_duration_seconds();
+    if (Loop && duration > 0) {
+        seconds = std::fmod(seconds, duration);
+    }
+    // A row landed on is begun as if played into, its samples where they would be by then.
+    PastEnd = !Loop && seconds >= duration;
+    if (PastEnd) {
+        return;
+    }
+    module.ctl_set_boolean("seek.sync_samples", true);
+    // libopenmpt lands on the first row that starts at or after the time asked for: asked
+    // for a little earlier, it lands before FRAME, and the rest is mixed.
+    double landed = HUGE_VAL;
+    for (double early = 0.25; landed > seconds && early < 2 * duration + 1; early *= 2) {
+        landed = module.set_position_seconds(std::max(0.0, seconds - early));
+    }
+    // The rest of the row, mixed and dropped, in the pieces every mix is made in.
+    double rest = std::max(0.0, std::round((seconds - landed) * Rate));
+    std::vector<int16_t> dropped(2 * RenderChunk);
+    while (rest > 0) {
+        const uint32_t take = static_cast<uint32_t>(std::min<double>(rest, RenderChunk));
+        Render(dropped.data(), take);
+        rest -= take;
     }
 }
 

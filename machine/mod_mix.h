@@ -38,6 +38,12 @@ class ModMix {
     void Apply(const uint8_t volumes[4], bool immediately);
     // Fills FRAMES interleaved stereo 16-bit frames; silence without a mixer.
     void Render(int16_t* stereo, uint32_t frames);
+    // Called by a host whose output fell far behind the show (the page's mixer after a long
+    // hold); the mix goes on from FRAME frames after the music's start, as it would after
+    // mixing that far (wrapped round the loop; past the end of a module played once,
+    // silence), at the gain last applied. Quick at any FRAME: libopenmpt seeks to the row,
+    // and only the rest of the row is mixed.
+    void SeekTo(double frame);
 
   private:
     void GiveShares();
@@ -50,4 +56,5 @@ class ModMix {
     float Gain = 0.0f, TargetGain = 0.0f;
     std::vector<float> Scratch; // the last piece of the mix
     uint32_t MixedAt;           // its first frame not yet handed out
+    bool PastEnd = false;       // sought past the end of a module played once
 };

@@ -17,6 +17,7 @@
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_host.h"
 #include "machine/host.h"
+#include "machine/mod_mix.h"
 #include "machine/modplayer.h"
 #include "machine/runtime.h"
 #include "music/player.h"
@@ -803,6 +804,70 @@ TEST(MusicMix, TheSamplesDoNotDependOnThePiecesTheHostPulls) {
         }
         EXPECT_EQ(differ, 0u) << "pieces starting with " << pattern[0];
     }
+}
+
+} // namespace
+
+namespace {
+
+// --- Seeking: the page's mixer after a long hold -----------------------------------------
+
+// COUNT frames of the show's module at 22000 Hz from FRAME, mixed through to it or sought.
+std::vector<int16_t> ShowMusicAt(uint32_t frame, uint32_t count, bool seek, bool loop = true) {
+    std::ifstream in(std::string(TOVRA_BUILD_DIR) + "/tovra.mod", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    ModMix mix(22000, loop);
+    const uint8_t full[4] = {255, 255, 255, 255};
+    mix.Apply(full, true);
+    mix.Take(ModMixerBuild(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_TRUE(mix.HasMixer());
+    std::vector<int16_t> pcm(2 * size_t{std::max(frame, count)});
+    if (seek) {
+        mix.Render(pcm.data(), 1000); // as the page's mixer, which has played before a hold
+        mix.SeekTo(frame);
+    } else {
+        mix.Render(pcm.data(), frame);
+    }
+    pcm.resize(2 * size_t{count});
+    mix.Render(pcm.data(), count);
+    return pcm;
+}
+
+// A seek lands within a few milliseconds of where mixing through would be, whatever the
+// distance, and plays the same samples from there; round the loop too. (libopenmpt begins
+// a row sought to about 1.7 ms later than one played into: far inside the page's lead.)
+TEST(MusicMix, ASeekGoesOnWithTheMusicThatMixingThroughGives) {
+    constexpr int MaxShift = 110; // 5 ms
+    constexpr uint32_t Count = 22000;
+    constexpr uint32_t LoopFrames = 2386176; // the show's module: 108.46 s
+    for (uint32_t frame : {22000u * 3 + 17, 22000u * 17 + 4093, LoopFrames + 22000u * 20 + 5}) {
+        const std::vector<int16_t> through = ShowMusicAt(frame, Count + MaxShift, false);
+        const std::vector<int16_t> sought = ShowMusicAt(frame, Count + MaxShift, true);
+        ASSERT_GT(*std::max_element(through.begin(), through.end()), 1000) << "no music";
+        int best = 0;
+        size_t bestSame = 0;
+        for (int shift = 0; shift <= MaxShift; ++shift) {
+            size_t same = 0;
+            for (size_t f = 0; f < Count; ++f) {
+                same += through[2 * f] == sought[2 * (f + shift)] &&
+                        through[2 * f + 1] == sought[2 * (f + shift) + 1];
+            }
+            if (same > bestSame) {
+                best = shift;
+                bestSame = same;
+            }
+        }
+        EXPECT_GE(bestSame, Count * 99 / 100)
+            << "sought to frame " << frame << ": at best " << bestSame << " of " << Count
+            << " frames equal, " << best << " frames later";
+    }
+}
+
+TEST(MusicMix, ASeekPastTheEndOfAModulePlayedOnceIsSilent) {
+    const std::vector<int16_t> sought = ShowMusicAt(2386176 + 22000, 4096, true, false);
+    EXPECT_EQ(*std::max_element(sought.begin(), sought.end()), 0);
+    EXPECT_EQ(*std::min_element(sought.begin(), sought.end()), 0);
 }
 
 } // namespace

@@ -171,7 +171,7 @@ var TovraPage = (function () {
     // While controls are shown, Tab moves between them and Enter or Space presses the one
     // that has the focus, as on any page; every other key is the program's as always.
     if (controlsShown() && (event.key === 'Tab' ||
-        (controls.contains(event.target) && (event.key === 'Enter' || event.key === ' ')))) {
+        (onControls(event.target) && (event.key === 'Enter' || event.key === ' ')))) {
       return;
     }
     stringToUTF8(event.code || '', codeBuffer, 64);
@@ -199,7 +199,11 @@ var TovraPage = (function () {
     if (!ready || event.pointerType === 'mouse' || step.kind === 'other') {
       return;
     }
+    // A pointer event made by script may have no place, and a stage laid out to nothing none.
     const rect = stage.getBoundingClientRect();
+    if (!(rect.width > 0 && rect.height > 0 && Number.isFinite(event.clientX) && Number.isFinite(event.clientY))) {
+      return;
+    }
     const x = Math.floor(((event.clientX - rect.left) * deviceWidth) / rect.width);
     const y = Math.floor(((event.clientY - rect.top) * deviceHeight) / rect.height);
     deliverKey(Module._web_tap(x, y));
@@ -234,6 +238,12 @@ var TovraPage = (function () {
       ? 'Tap the picture to turn the page; \u201cEnd\u201d ends the show.'
       : 'Any key turns the page; Esc (or \u201cEnd\u201d) ends the show.',
   };
+
+  // Called by the keydown handler; true when TARGET (anything an event may be sent to: the
+  // window, the document, a text node, another script's element) is one of the controls.
+  function onControls(target) {
+    return typeof Node !== 'undefined' && target instanceof Node && controls.contains(target);
+  }
 
   // Called by the keydown handler; true while the page shows controls.
   function controlsShown() {
@@ -459,6 +469,21 @@ var TovraPage = (function () {
     root.dataset.audio = state;
   }
 
+  // Every close of a context goes through here, and none is made while the program waits for
+  // an animation frame: one waiting is put off until the frame (or the wait's end) has come.
+  // Firefox ESR was seen to freeze a page for good when a context closed near the program's
+  // frame waits; whatever the cause, the page never puts the two together.
+  function closeContext(context) {
+    return new Promise((resolve) => {
+      const close = () => context.close().catch(() => {}).then(resolve);
+      if (frameWait) {
+        frameWait.then.push(close);
+      } else {
+        close();
+      }
+    });
+  }
+
   function makeContext(rate) {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) {
@@ -474,7 +499,7 @@ var TovraPage = (function () {
     }
     if (!context.audioWorklet || typeof AudioWorkletNode === 'undefined') {
       warnOnce('this browser has no AudioWorklet; the show goes on without music');
-      context.close().catch(() => {});
+      closeContext(context);
       return null;
     }
     // A data: URL, not a blob: one, which a page opened from disk may not load as a module.
@@ -494,7 +519,7 @@ var TovraPage = (function () {
     const rate = answer ? answer.hz : 0;
     if (rate && !audio && !(primed && primed.context.sampleRate === rate)) {
       if (primed) {
-        primed.context.close().catch(() => {});
+        closeContext(primed.context);
       }
       primed = makeContext(rate);
     }
@@ -544,7 +569,7 @@ var TovraPage = (function () {
       a.node.port.onmessage = null;
       a.node.disconnect();
     }
-    a.context.close().catch(() => {}).then(() => setAudioState(state));
+    closeContext(a.context).then(() => setAudioState(state));
   }
 
   // A context whose music the program stopped closes once the program has ended too, so that
@@ -584,7 +609,7 @@ var TovraPage = (function () {
     audioClose(0);
     let made = primed && primed.context.sampleRate === rate && primed.context.state !== 'closed' ? primed : null;
     if (primed && primed !== made) {
-      primed.context.close().catch(() => {});
+      closeContext(primed.context);
     }
     primed = null;
     made = made || makeContext(rate);
@@ -629,10 +654,16 @@ var TovraPage = (function () {
         closeAudio(a, 'failed');
       };
       a.node.connect(context.destination);
+      // The changes made meanwhile, in order; but the show's clock told afresh: a kept one is
+      // as old as the wait for the worklet (a second and more on a loaded machine), and the
+      // mixer takes a stamp as the show's frame when it comes.
       for (const m of a.pending) {
-        a.node.port.postMessage(m);
+        if (m.kind !== 'clock') {
+          a.node.port.postMessage(Object.assign({}, m, { replayed: true }));
+        }
       }
       a.pending = [];
+      pump(a);
     }).catch((e) => {
       warnOnce(`the audio worklet does not load (${e && e.message ? e.message : e}); the show goes on without music`);
       closeAudio(a, 'failed');
@@ -703,13 +734,17 @@ var TovraPage = (function () {
 
   function nextFrame(timeoutMs) {
     return new Promise((resolve) => {
-      const wait = { frame: 0, timer: 0, hiddenTimer: 0, finish: null };
+      // THEN: what was put off until the wait is over (closeContext).
+      const wait = { frame: 0, timer: 0, hiddenTimer: 0, finish: null, then: [] };
       const finish = (result) => {
         cancelAnimationFrame(wait.frame);
         clearTimeout(wait.timer);
         clearTimeout(wait.hiddenTimer);
         if (frameWait === wait) {
           frameWait = null;
+        }
+        for (const f of wait.then.splice(0)) {
+          f();
         }
         resolve(result);
       };
@@ -830,7 +865,7 @@ var TovraPage = (function () {
     end(status, micros, state) {
       if (primed) {
         // A context made for a rate answer whose music never started.
-        primed.context.close().catch(() => {});
+        closeContext(primed.context);
         primed = null;
       }
       programEnded = true;

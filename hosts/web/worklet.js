@@ -9,8 +9,9 @@
 // happens when the page's clock and the device's disagree: so a change is heard within the
 // lead (plus the device's own latency) whatever the drift, and the program's changes keep the
 // spacing the show gave them. When the context has not been running while the show went on
-// (held until a gesture, suspended, a frozen page), the music is mixed unheard up to where
-// the show is, and comes back in step.
+// (held until a gesture, suspended, a frozen page), the music goes on unheard to where the
+// show is (mixed through a short gap, sought past a long one) and comes back in step; quanta
+// the browser rendered without this node keep their place in the music the same way.
 'use strict';
 
 // The mixer's C library seeds its generators from a clock and a random device; the worklet's
@@ -46,6 +47,13 @@ const StartSlackSeconds = 1.5;
 // Mixed unheard in one quantum while catching up: about 1.5 ms of a desktop core at 22000 Hz,
 // where the mixer runs some 500 times as fast as the music plays.
 const CatchUpFramesPerQuantum = 16384;
+// Further behind than this (a hold of minutes, a frozen page) the mixer seeks to where the
+// show is rather than mix the gap through, which takes a hundredth of the gap's length with
+// the music silent: so the music is back within a quantum after a hold of any length. Closer
+// than this the gap is mixed through (in under a quarter second), which gives the very
+// samples of a mix that never stopped; a seek lands within 2 ms of them, and a note struck
+// before the row it lands on may sound a little otherwise until the next.
+const SeekSeconds = 30;
 const PieceFrames = 4096; // the mixer's largest piece
 const StatusFrames = 8192; // how often the page hears how the music stands
 
@@ -58,6 +66,7 @@ class TovraMusic extends AudioWorkletProcessor {
     this.leadLow = Math.round(o.rate * LeadLowSeconds);
     this.leadHigh = Math.round(o.rate * LeadHighSeconds);
     this.catchUpLead = Math.round(o.rate * CatchUpSeconds);
+    this.seekFrames = Math.round(o.rate * SeekSeconds);
     this.startFrames = Math.round(o.rate * StartSeconds);
     this.startSlack = Math.round(o.rate * StartSlackSeconds);
     this.heard = 0; // frames mixed to be heard
@@ -71,6 +80,7 @@ class TovraMusic extends AudioWorkletProcessor {
     this.lastEventFrame = 0;
     this.lastEventShow = -Infinity; // the show frame of the change placed last
     this.catching = false;
+    this.nextQuantum = -1; // the context's frame the next quantum should start at
     this.sinceStatus = 0;
     this.port.onmessage = (event) => this.receive(event.data);
     this.start(o);
@@ -112,8 +122,12 @@ class TovraMusic extends AudioWorkletProcessor {
     }
   }
 
+  // A message's show frame is where the show is as it comes, but for changes the page kept
+  // while the worklet was not yet there (REPLAYED), which are as old as that wait.
   receive(m) {
-    this.last = { s: m.s, at: currentFrame };
+    if (!m.replayed) {
+      this.last = { s: m.s, at: currentFrame };
+    }
     if (m.kind === 'clock') {
       return;
     }
@@ -192,6 +206,20 @@ class TovraMusic extends AudioWorkletProcessor {
     return this.views;
   }
 
+  // Goes on from music frame TO without mixing the frames before it; the changes placed
+  // before it are taken in order (so the last volumes hold from there, and a stop ends it).
+  seek(to) {
+    const stop = this.events.find((e) => e.stop);
+    if (stop && stop.frame <= to) {
+      this.pos = stop.frame;
+      this.applyDue();
+      return;
+    }
+    this.pos = to;
+    this.applyDue();
+    this.mix._mix_seek(to);
+  }
+
   // Keeps the offset in its window; says whether the mix is to catch up unheard.
   keepInStep() {
     if (!this.last) {
@@ -213,8 +241,25 @@ class TovraMusic extends AudioWorkletProcessor {
     const out = outputs[0];
     const left = out[0];
     const right = out[1] || out[0];
-    if (this.done || !this.mix) {
-      return true; // silence until the page closes the context
+    // Silence until the page closes the context; and until the page has said where the show
+    // is: a mix begun before would be heard as a blip of the music's beginning, cut off by
+    // the catch-up if the show is already far on (as when the mixer was slow to start).
+    if (this.done || !this.mix || !this.last) {
+      return true;
+    }
+    // Quanta a browser rendered without asking this node (an engine may, when the audio thread
+    // falls behind) were silence at the output; the music keeps its place in them rather than
+    // pause and go on late.
+    const missed = this.nextQuantum >= 0 ? currentFrame - this.nextQuantum : 0;
+    if (missed > CatchUpFramesPerQuantum) {
+      this.seek(this.pos + missed);
+      this.heard += missed;
+    } else if (missed > 0) {
+      this.heard += this.render(missed, null, null, 0);
+    }
+    this.nextQuantum = currentFrame + left.length;
+    if (!this.mix) {
+      return true;
     }
     const catching = this.keepInStep();
     this.sinceStatus += left.length;
@@ -225,9 +270,15 @@ class TovraMusic extends AudioWorkletProcessor {
     }
     if (catching) {
       const need = this.behind() - this.lead;
-      const skip = Math.min(CatchUpFramesPerQuantum, need);
+      if (need > this.seekFrames) {
+        this.seek(this.pos + need);
+        if (!this.mix) {
+          return true;
+        }
+      }
+      const skip = Math.min(CatchUpFramesPerQuantum, this.behind() - this.lead);
       this.render(skip, null, null, 0);
-      if (skip < need || !this.mix) {
+      if (!this.mix || this.behind() > this.lead) {
         return true; // still behind: this quantum stays silent
       }
       this.catching = false;

@@ -33,10 +33,16 @@ async function toPageOne(page) {
 const sleep = (t) => new Promise((resolve) => setTimeout(resolve, t));
 
 // Ends the show with Esc and waits for the page to close its audio; then the sound heard:
-// where Esc was pressed (in the tap's frames), where the last sound was, and the levels.
+// where the page got Esc (in the tap's frames, by the context's clock: the count of frames
+// the tap has told is up to a block and the main thread's delay behind, and a loaded machine
+// was measured to put 150 ms between the two), where the last sound was, and the levels.
 async function endAndListen(page) {
-  const atEsc = await page.evaluate(() => window.__tovraTap.frames);
   await pressAndAwait(page, 'Escape', 'end');
+  const atEsc = await page.evaluate(() => {
+    const esc = window.__tovraTap.keys.filter((k) => k.key === 'Escape').at(-1);
+    return esc ? esc.frame : -1;
+  });
+  assert.ok(atEsc > 0, 'the tap saw Esc reach the page');
   await page.waitForFunction(() => document.documentElement.dataset.audio === 'closed', null, { timeout: 15000, polling: 100 })
     .catch(async () => {
       throw new Error(`the audio never closed: ${JSON.stringify(await page.evaluate(() => ({ ...document.documentElement.dataset })))}`);
@@ -162,8 +168,8 @@ test(`the page's clock ${SKEW_PPM} ppm fast or slow for ${SKEW_SECONDS} s: no ga
       assert.ok(lead.max <= LEAD_MAX_MS && lead.min >= 0, `the show's changes land ${lead.min} to ${lead.max} ms ahead`);
       assertFadeEnd(heard);
       if (plainFadeEnd !== null) {
-        // The press's frame is known to the tap's block of 1024 frames (46 ms) and the key's
-        // way into the page; a lead at the top of its window adds 20 ms. A page whose music
+        // The press's frame is known to the context's clock's step and the program's way from
+        // the key to the fade; a lead at the top of its window adds 20 ms. A page whose music
         // drifted with its clock would be 225 ms late by now.
         assert.ok(fadeEnd <= plainFadeEnd + ms(100), `the fade ends ${((fadeEnd - plainFadeEnd) / RATE * 1000).toFixed(0)} ms later than with a true clock`);
       }

@@ -23,7 +23,7 @@ const { pageFile, outputDir, capture, framePath } = require('./lib/reference');
 const { awaitState, pressAndAwait, pageState, audioTapScript, tapProcessorUrl } = require('./lib/browser');
 const { readPng } = require('./lib/png');
 const { comparePage, describeDifference } = require('./lib/compare');
-const { compareMusic } = require('./lib/music');
+const { compareMusic, describeMusicGap } = require('./lib/music');
 const { startPulse, startXvfb } = require('./lib/services');
 const { openFirefoxShow } = require('./lib/bidi');
 const { openWebKitShow } = require('./lib/webkit');
@@ -102,12 +102,14 @@ async function playShow(t, engine, reference, services) {
         assert.equal(music.rate, 22000, 'the audio destination runs at the chosen rate');
         t.diagnostic(
           `${engine.name} music: ${music.matched} of ${music.count} frames equal; sound reached the ` +
-            `destination at its frame ${music.first}, lined up at ${music.start}`,
+            `destination at its frame ${music.first}, lined up at ${music.start}; the tap missed quanta at ` +
+            `${JSON.stringify(music.tap.jumps)}, its input unfed from ${JSON.stringify(music.tap.unfed)}`,
         );
         assert.equal(
           music.matched,
           music.count,
-          `${music.count - music.matched} of ${music.count} frames differ; ${music.mismatches.join('; ')}` +
+          `${music.count - music.matched} of ${music.count} frames differ; ${describeMusicGap(music.gap)}; ` +
+            `${music.mismatches.join('; ')}` +
             (music.file ? ` (the page's music is in ${music.file})` : ''),
         );
       });

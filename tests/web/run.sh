@@ -32,9 +32,10 @@ cd "$here"
 concurrency=$(( $(nproc) / 3 ))
 [ "$concurrency" -ge 1 ] || concurrency=1
 status=0
-node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js phone.test.js \
-    show.test.js viewports.test.js picture_check.test.js served.test.js paths.test.js worklet.test.js \
-    weight.test.js verdict.test.js maker.test.js maker_show.test.js </dev/null || status=$?
+node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js lifecycle.test.js \
+    firefox_close.test.js phone.test.js show.test.js events.test.js viewports.test.js picture_check.test.js \
+    served.test.js paths.test.js worklet.test.js weight.test.js verdict.test.js maker.test.js maker_show.test.js \
+    </dev/null || status=$?
 # The videos made in a page keep every core busy encoding as fast as they can: they run
 # after the others, never beside the sound tests, and one file at a time.
 node --test --test-concurrency=1 --test-reporter=spec video.test.js maker_video.test.js </dev/null || status=$?

@@ -38,6 +38,11 @@ function fakeMixer({ opens = true } = {}) {
     _mix_close() {
       mixer.closedAt = mixer.pos;
     },
+    seeks: [],
+    _mix_seek(frame) {
+      mixer.seeks.push({ from: mixer.pos, to: frame });
+      mixer.pos = frame;
+    },
   };
   return mixer;
 }
@@ -126,23 +131,115 @@ test('changes keep their order when the page sends them late', async () => {
   assert.ok(w.mixer.volumes[1].at >= w.mixer.volumes[0].at);
 });
 
-test('a context held while the show goes on comes back in step, the changes made meanwhile mixed', async () => {
+// Held: the page's clock goes on (stamps every 20 ms of the show) and changes are made, the
+// context renders nothing; then it runs. Short holds are mixed through, each change at its
+// own frame; long ones are sought past, the changes made meanwhile taken before the music
+// is heard. Either way the music is back in step within half a second, with no gap after.
+test('a context held while the show goes on is back in step within 0.5 s, whatever the hold', async () => {
+  const HOLDS = [
+    { name: '3 s, at the start', seconds: 3, playedFirst: 0, sought: false },
+    { name: '25 s, at the start', seconds: 25, playedFirst: 0, sought: false },
+    { name: '40 s, at the start', seconds: 40, playedFirst: 0, sought: true },
+    { name: '10 min, after 3 s of music', seconds: 600, playedFirst: 3, sought: true },
+    { name: '2 h, after 3 s of music', seconds: 7200, playedFirst: 3, sought: true },
+  ];
+  for (const hold of HOLDS) {
+    const w = await makeWorklet();
+    w.send({ kind: 'clock', s: 0 });
+    w.run(Math.round((hold.playedFirst * RATE) / QUANTUM));
+    const from = w.scope.currentFrame; // the show's frame as the hold begins
+    const to = from + hold.seconds * RATE;
+    const change = from + Math.round(hold.seconds * RATE * 0.75);
+    for (let s = from; s <= to; s += RATE / 50) {
+      w.send({ kind: 'clock', s });
+      if (s <= change && s + RATE / 50 > change) w.send({ kind: 'volumes', s: change, volumes: [200, 200, 200, 200] });
+    }
+    w.send({ kind: 'clock', s: to });
+    const heardBefore = w.heard.left.length;
+    const changesBefore = w.mixer.volumes.length;
+    w.run(Math.round(RATE / QUANTUM)); // a second of the context running again
+    const after = { left: w.heard.left.slice(heardBefore), right: w.heard.right.slice(heardBefore) };
+    const firstHeard = after.left.indexOf(0.5);
+    assert.ok(firstHeard >= 0 && firstHeard <= RATE / 2, `${hold.name}: heard again after ${firstHeard} frames`);
+    // Where the music is when it is first heard, against where the show is by then.
+    const musicAt = after.right[firstHeard];
+    // (The mix stands a lead behind where the changes are placed: at the show's own frame.)
+    const showAt = to + firstHeard + w.node.offset - LEAD;
+    assert.ok(Math.abs(musicAt - showAt) <= QUANTUM, `${hold.name}: music at ${musicAt}, show at ${showAt}`);
+    assert.ok(after.left.slice(firstHeard).every((x) => x === 0.5), `${hold.name}: no gap once it plays`);
+    const made = w.mixer.volumes.slice(changesBefore);
+    assert.deepEqual(made.map((c) => c.v[0]), [200], `${hold.name}: the change made in the hold, once`);
+    if (hold.sought) {
+      assert.equal(w.mixer.seeks.length, 1, `${hold.name}: one seek`);
+      assert.ok(made[0].at <= w.mixer.seeks[0].from, `${hold.name}: the change taken before the music goes on`);
+    } else {
+      assert.deepEqual(w.mixer.seeks, [], `${hold.name}: mixed through`);
+      assert.equal(made[0].at, change + LEAD, `${hold.name}: the change at its own frame`);
+    }
+    // A change made once it runs again lands on its frame, as ever.
+    const s = to + RATE;
+    w.send({ kind: 'volumes', s, volumes: [7, 7, 7, 7] });
+    w.run(20);
+    assert.equal(w.mixer.volumes.at(-1).at, s + w.node.offset, `${hold.name}: a change after it on its frame`);
+  }
+});
+
+test('a stop made during a long hold ends the music there, nothing heard after', async () => {
   const w = await makeWorklet();
-  // Held: the page's clock and a change arrive, the context renders nothing.
-  const held = 10 * RATE;
-  for (let s = 0; s <= held; s += RATE / 50) w.send({ kind: 'clock', s });
-  w.send({ kind: 'volumes', s: 3 * RATE, volumes: [200, 200, 200, 200] });
-  w.send({ kind: 'clock', s: held });
-  assert.equal(w.mixer.pos, 0);
-  w.run(400);
-  assert.deepEqual(w.mixer.volumes.map((c) => [c.at, c.v[0]]), [[3 * RATE + LEAD, 200]], 'the change at its own frame');
-  const firstHeard = w.heard.left.indexOf(0.5);
-  assert.ok(firstHeard > 0, 'silent while it catches up, then heard');
-  // Where the music is when it is first heard, against where the show is by then.
-  const musicAt = w.heard.right[firstHeard];
-  const showAt = held + firstHeard;
-  assert.ok(Math.abs(musicAt - showAt) <= QUANTUM, `music at ${musicAt}, show at ${showAt}`);
-  assert.ok(w.heard.left.slice(firstHeard).every((x) => x === 0.5), 'no gap once it plays');
+  w.send({ kind: 'clock', s: 0 });
+  w.run(100);
+  const from = w.scope.currentFrame;
+  w.send({ kind: 'stop', s: from + 30 * RATE });
+  w.send({ kind: 'clock', s: from + 60 * RATE });
+  w.run(10);
+  assert.ok(w.heard.left.slice(100 * QUANTUM).every((x) => x === 0), 'silent');
+  assert.deepEqual(w.said.filter((m) => m.kind === 'ended').map((m) => m.pos), [from + 30 * RATE + LEAD], 'ended at the stop');
+  assert.ok(w.mixer.closedAt >= 0, 'the mixer is given back');
+});
+
+// The browser rendered quanta without asking the node (an engine may, when its audio thread
+// falls behind): the output had silence there, and the music goes on where it would have been.
+test('quanta rendered without the node keep the music in its place', async () => {
+  for (const skipped of [1, 2, 9, 1000]) {
+    const w = await makeWorklet();
+    w.send({ kind: 'clock', s: 0 });
+    w.run(10);
+    const musicBefore = w.heard.right.at(-1);
+    w.scope.currentFrame += skipped * QUANTUM; // the skipped quanta
+    w.run(1);
+    assert.equal(w.heard.right.at(-QUANTUM), musicBefore + 1 + skipped * QUANTUM, `${skipped} skipped: the music kept its place`);
+    w.send({ kind: 'clock', s: w.scope.currentFrame });
+    w.run(40);
+    assert.ok(w.heard.left.every((x) => x === 0.5), `${skipped} skipped: no gap made by the node itself`);
+    assert.ok(Math.abs(w.node.behind() - LEAD) <= QUANTUM, `${skipped} skipped: the lead ${w.node.behind()}`);
+  }
+});
+
+// The mixer ready before the page's first stamp has reached it (the worklet's messages come
+// late on a loaded machine), and the show already further on than the start allows.
+test("nothing is heard before the page's first stamp, so a catch-up at the start cuts off no blip", async () => {
+  const w = await makeWorklet();
+  w.run(3);
+  assert.ok(w.heard.left.every((x) => x === 0), 'silent before the first stamp');
+  assert.equal(w.mixer.pos, 0, 'and nothing mixed');
+  w.send({ kind: 'clock', s: Math.round(1.6 * RATE) });
+  w.run(20);
+  const first = w.heard.left.indexOf(0.5);
+  assert.ok(first >= 0, 'heard once the stamp is there');
+  assert.ok(w.heard.left.slice(first).every((x) => x === 0.5), 'and then without a gap');
+});
+
+// The page kept a change while the worklet was loading and sends it on once it is there,
+// then its clock: the change is placed at its frame, but it says nothing of where the show is now.
+test('a change kept while the worklet loaded is placed at its frame, and is no stamp', async () => {
+  const w = await makeWorklet();
+  w.send({ kind: 'volumes', s: 0, volumes: [200, 200, 200, 200], replayed: true });
+  w.run(2);
+  assert.ok(w.heard.left.every((x) => x === 0), 'no stamp yet: silent');
+  w.send({ kind: 'clock', s: Math.round(0.3 * RATE) });
+  w.run(20);
+  assert.deepEqual(w.mixer.volumes.map((c) => [c.at, c.v[0]]), [[LEAD, 200]], 'the change at its own frame');
+  assert.ok(w.heard.left.slice(2 * QUANTUM).every((x) => x === 0.5), 'heard from the stamp on');
 });
 
 test('a device slow to start delays the music rather than skipping its beginning', async () => {

@@ -94,6 +94,15 @@ EMSCRIPTEN_KEEPALIVE const float* mix_render(uint32_t frames, int keep) {
     return Planar;
 }
 
+// Called by the worklet when the music is far behind the show (after a long hold): the mix
+// goes on from music frame FRAME (frames since the music began; a double, so a hold of any
+// length fits), without mixing the gap.
+EMSCRIPTEN_KEEPALIVE void mix_seek(double frame) {
+    if (Mix) {
+        Mix->SeekTo(frame);
+    }
+}
+
 // Called by the worklet at the stop, and by the page after its verdict: the mixer and the
 // module are given back.
 EMSCRIPTEN_KEEPALIVE void mix_close() {

@@ -46,10 +46,24 @@ class TovraTap extends AudioWorkletProcessor {
     this.left = new Float32Array(1024);
     this.right = new Float32Array(1024);
     this.fill = 0;
+    this.recorded = 0;
+    this.expect = -1;
+    this.fed = false;
   }
   process(inputs) {
     const input = inputs[0];
     const n = input.length ? input[0].length : 128;
+    // The context's frames go on by a quantum each time: a jump is quanta it rendered
+    // without this node, which are missing here; an input with no channels, silence fed in.
+    if (this.expect < 0) this.port.postMessage({ start: currentFrame });
+    if (this.expect >= 0 && currentFrame !== this.expect) {
+      this.port.postMessage({ jump: { at: this.recorded, from: this.expect, to: currentFrame } });
+    }
+    const fed = input.length > 0;
+    if (this.fed && !fed) this.port.postMessage({ unfed: this.recorded });
+    this.fed = fed;
+    this.expect = currentFrame + n;
+    this.recorded += n;
     for (let i = 0; i < n; i++) {
       this.left[this.fill] = input.length ? input[0][i] : 0;
       this.right[this.fill] = input.length > 1 ? input[1][i] : this.left[this.fill];
@@ -90,6 +104,13 @@ function audioTapScript({ tapUrl, seconds }) {
     left: null,
     right: null,
     errors: [],
+    jumps: [], // { at: the tap's frame, from, to: the context's frames } where quanta went by unrecorded
+    unfed: [], // the tap's frames where its input stopped having channels (silence fed in)
+    start: -1, // the context's frame of the tap's first
+    context: null,
+    // Each key as the page got it: { key, frame }, FRAME the tap's frame the context was at
+    // (told by its clock, not by the tap's messages, which the main thread may hold up).
+    keys: [],
     // Interleaved frames FIRST.. (up to COUNT), as base64 of little-endian float32.
     export(first, count) {
       const n = Math.max(0, Math.min(count, this.frames - first));
@@ -111,6 +132,12 @@ function audioTapScript({ tapUrl, seconds }) {
     },
   };
   window.__tovraTap = tap;
+  // Registered before the page's own handler, so it sees each key as the page is given it.
+  window.addEventListener('keydown', (event) => {
+    const c = tap.context;
+    const frame = c && tap.start >= 0 ? Math.round(c.currentTime * c.sampleRate) - tap.start : -1;
+    if (tap.keys.length < 1000) tap.keys.push({ key: event.key, frame });
+  }, true);
   const load = (worklet) => {
     if (!loaded.has(worklet)) loaded.set(worklet, addModule.call(worklet, tapUrl).then(() => { ready.add(worklet); }));
     return loaded.get(worklet);
@@ -133,6 +160,18 @@ function audioTapScript({ tapUrl, seconds }) {
     tap.left = new Float32Array(Math.ceil(seconds * context.sampleRate));
     tap.right = new Float32Array(tap.left.length);
     node.port.onmessage = ({ data }) => {
+      if (data.jump) {
+        if (tap.jumps.length < 100) tap.jumps.push(data.jump);
+        return;
+      }
+      if (data.start !== undefined) {
+        tap.start = data.start;
+        return;
+      }
+      if (data.unfed !== undefined) {
+        if (tap.unfed.length < 100) tap.unfed.push(data.unfed);
+        return;
+      }
       const n = Math.min(data.left.length, tap.left.length - tap.frames);
       tap.left.set(data.left.subarray(0, n), tap.frames);
       tap.right.set(data.right.subarray(0, n), tap.frames);
@@ -140,6 +179,7 @@ function audioTapScript({ tapUrl, seconds }) {
     };
     connect.call(node, context.destination);
     taps.set(context, node);
+    tap.context = context;
     return node;
   };
   // The tap joins before the node reaches the destination, at once where our module is
@@ -250,7 +290,32 @@ async function readCanvas(page) {
   return { width, height, cssLeft, cssTop, cssWidth, cssHeight, rgba: Buffer.from(data, 'base64') };
 }
 
+// A page read and driven through DevTools' Runtime.evaluate over SESSION (a CDP session of
+// it), with userGesture false: what it does gives the page no user activation, as a script's
+// events give none (Playwright's own calls would give one). look(expression) resolves to the
+// expression's value; waitFor(expression, seconds) polls it until it is true and rejects
+// with the page's state after SECONDS.
+function devtoolsEvaluator(session) {
+  const look = async (expression) => {
+    const { result, exceptionDetails } = await session.send('Runtime.evaluate', {
+      expression, userGesture: false, returnByValue: true, awaitPromise: true,
+    });
+    if (exceptionDetails) throw new Error(`${expression}: ${JSON.stringify(exceptionDetails)}`);
+    return result.value;
+  };
+  const waitFor = async (expression, seconds) => {
+    const end = Date.now() + seconds * 1000;
+    while (Date.now() < end) {
+      if (await look(expression)) return;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    throw new Error(`never true: ${expression}: ${JSON.stringify(await look('({ ...document.documentElement.dataset })'))}`);
+  };
+  return { look, waitFor };
+}
+
 module.exports = {
+  devtoolsEvaluator,
   findChromium,
   launch,
   openShow,

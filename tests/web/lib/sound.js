@@ -77,6 +77,30 @@ function findInWav(sound, at, count, wav, low, high) {
   return -1;
 }
 
+// As findInWav, but a frame plays "the same" within TOLERANCE (in -1..1 units) and SHARE of
+// the COUNT frames must: for music that may have been sought to, which lands within a few
+// samples' worth of the mix that never stopped. The best such frame, or -1.
+function findNearInWav(sound, at, count, wav, low, high, { tolerance = 0.01, share = 0.95 } = {}) {
+  const s = wav.samples;
+  const first = Math.max(0, low);
+  const last = Math.min(high, s.length / 2 - count);
+  const allowed = Math.floor(count * (1 - share));
+  let best = -1;
+  let bestMisses = allowed + 1;
+  for (let w = first; w <= last; w++) {
+    let misses = 0;
+    for (let i = 0; i < count && misses < bestMisses; i++) {
+      if (Math.abs(s[2 * (w + i)] / 32768 - sound.left[at + i]) > tolerance ||
+        Math.abs(s[2 * (w + i) + 1] / 32768 - sound.right[at + i]) > tolerance) misses++;
+    }
+    if (misses < bestMisses) {
+      best = w;
+      bestMisses = misses;
+    }
+  }
+  return best;
+}
+
 // Runs in the page before its scripts: its clocks (performance.now, Date.now and the times
 // animation frames are given) run FACTOR times as fast as the real ones.
 function skewScript(factor) {
@@ -91,4 +115,4 @@ function skewScript(factor) {
   window.requestAnimationFrame = (callback) => raf((t) => callback(skewed(t)));
 }
 
-module.exports = { readTap, silentRuns, levelDb, lastSound, firstSoundFrom, findInWav, skewScript };
+module.exports = { readTap, silentRuns, levelDb, lastSound, firstSoundFrom, findInWav, findNearInWav, skewScript };
