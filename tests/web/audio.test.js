@@ -33,7 +33,8 @@ async function toPageOne(page) {
 const sleep = (t) => new Promise((resolve) => setTimeout(resolve, t));
 
 // Ends the show with Esc and waits for the page to close its audio; then the sound heard:
-// where the page got Esc (in the tap's frames, by the context's clock: the count of frames
+// where the program ended (its step "end", right after it stopped the music), where the
+// page got Esc (in the tap's frames, by the context's clock: the count of frames
 // the tap has told is up to a block and the main thread's delay behind, and a loaded machine
 // was measured to put 150 ms between the two), where the last sound was, and the levels.
 async function endAndListen(page) {
@@ -48,11 +49,17 @@ async function endAndListen(page) {
       throw new Error(`the audio never closed: ${JSON.stringify(await page.evaluate(() => ({ ...document.documentElement.dataset })))}`);
     });
   const frames = await page.evaluate(() => window.__tovraTap.frames);
+  const atEnd = await page.evaluate(() => {
+    const end = window.__tovraTap.states.filter((s) => s.state === 'end').at(-1);
+    return end ? end.frame : -1;
+  });
+  assert.ok(atEnd > atEsc, 'the tap saw the program end after Esc');
   const sound = await readTap(page, 0, frames);
   const last = lastSound(sound);
   return {
     sound,
     atEsc,
+    atEnd,
     first: firstSoundFrom(sound, 0),
     last,
     beforeDb: levelDb(sound, atEsc - ms(500), ms(500)),
@@ -94,7 +101,12 @@ function assertFadeEnd(heard) {
     `the fade's last 20 ms are at ${heard.endDb.toFixed(1)} dBFS, only ${under.toFixed(1)} dB under the music before Esc`);
 }
 
-let plainFadeEnd = null; // frames from Esc to the last sound, with the page's clock true
+// Frames from the program's end (just after its fade's last step and the music's stop) to the
+// last sound, with the page's clock true. Taken from the end rather than from Esc: between the
+// two lie the wait and the darkening, whose 65 palette steps each wait for a refresh, so a
+// loaded machine's dropped frames lengthen them by 150 ms and more, in one browser and not in
+// another, while the music's place against the show is what is asked.
+let plainFadeEnd = null;
 
 test('the fade at Esc is heard to its end before the context closes', { timeout: 120000 }, async (t) => {
   const browser = await launch();
@@ -103,8 +115,9 @@ test('the fade at Esc is heard to its end before the context closes', { timeout:
   await toPageOne(page);
   await sleep(2000);
   const heard = await endAndListen(page);
-  plainFadeEnd = heard.last - heard.atEsc;
-  t.diagnostic(`before Esc ${heard.beforeDb.toFixed(1)} dBFS; last sound ${(plainFadeEnd / RATE).toFixed(3)} s after Esc, ` +
+  plainFadeEnd = heard.last - heard.atEnd;
+  t.diagnostic(`before Esc ${heard.beforeDb.toFixed(1)} dBFS; last sound ${((heard.last - heard.atEsc) / RATE).toFixed(3)} s after Esc, ` +
+    `${(plainFadeEnd / RATE * 1000).toFixed(0)} ms from the program's end; ` +
     `its last 20 ms at ${heard.endDb.toFixed(1)} dBFS; the recording's last 20 ms at ${heard.tailDb.toFixed(1)} dBFS`);
   assert.ok(heard.beforeDb > -30, `the music plays before Esc (${heard.beforeDb.toFixed(1)} dBFS)`);
   assert.ok(heard.last > heard.atEsc, 'the fade is heard after Esc');
@@ -160,17 +173,18 @@ test(`the page's clock ${SKEW_PPM} ppm fast or slow for ${SKEW_SECONDS} s: no ga
   }));
   for (const { run, lead, heard, errors } of results) {
     await t.test(`${run.name}`, () => {
-      const fadeEnd = heard.last - heard.atEsc;
-      t.diagnostic(`${run.name}: lead ${lead.min} to ${lead.max} ms; last sound ${(fadeEnd / RATE).toFixed(3)} s after Esc, ` +
+      const fadeEnd = heard.last - heard.atEnd;
+      t.diagnostic(`${run.name}: lead ${lead.min} to ${lead.max} ms; last sound ${((heard.last - heard.atEsc) / RATE).toFixed(3)} s after Esc, ` +
+        `${(fadeEnd / RATE * 1000).toFixed(0)} ms from the program's end, ` +
         `its last 20 ms at ${heard.endDb.toFixed(1)} dBFS (${heard.beforeDb.toFixed(1)} before Esc)` +
-        (plainFadeEnd !== null ? ` (${(plainFadeEnd / RATE).toFixed(3)} s with a true clock)` : ''));
+        (plainFadeEnd !== null ? ` (${(plainFadeEnd / RATE * 1000).toFixed(0)} ms with a true clock)` : ''));
       assertNoGap(heard, heard.first, heard.atEsc, `over ${SKEW_SECONDS} s`);
       assert.ok(lead.max <= LEAD_MAX_MS && lead.min >= 0, `the show's changes land ${lead.min} to ${lead.max} ms ahead`);
       assertFadeEnd(heard);
       if (plainFadeEnd !== null) {
-        // The press's frame is known to the context's clock's step and the program's way from
-        // the key to the fade; a lead at the top of its window adds 20 ms. A page whose music
-        // drifted with its clock would be 225 ms late by now.
+        // The end's frame is known to the context's clock's step; a lead at the top of its
+        // window adds 20 ms. A page whose music drifted with its clock would be 225 ms late by
+        // now.
         assert.ok(fadeEnd <= plainFadeEnd + ms(100), `the fade ends ${((fadeEnd - plainFadeEnd) / RATE * 1000).toFixed(0)} ms later than with a true clock`);
       }
       assert.deepEqual(errors, []);

@@ -111,6 +111,7 @@ function audioTapScript({ tapUrl, seconds }) {
     // Each key as the page got it: { key, frame }, FRAME the tap's frame the context was at
     // (told by its clock, not by the tap's messages, which the main thread may hold up).
     keys: [],
+    states: [], // the program's steps (the page's data-state) with the tap's frame at each
     // Interleaved frames FIRST.. (up to COUNT), as base64 of little-endian float32.
     export(first, count) {
       const n = Math.max(0, Math.min(count, this.frames - first));
@@ -133,11 +134,23 @@ function audioTapScript({ tapUrl, seconds }) {
   };
   window.__tovraTap = tap;
   // Registered before the page's own handler, so it sees each key as the page is given it.
-  window.addEventListener('keydown', (event) => {
+  const tapFrame = () => {
     const c = tap.context;
-    const frame = c && tap.start >= 0 ? Math.round(c.currentTime * c.sampleRate) - tap.start : -1;
-    if (tap.keys.length < 1000) tap.keys.push({ key: event.key, frame });
+    return c && tap.start >= 0 ? Math.round(c.currentTime * c.sampleRate) - tap.start : -1;
+  };
+  window.addEventListener('keydown', (event) => {
+    if (tap.keys.length < 1000) tap.keys.push({ key: event.key, frame: tapFrame() });
   }, true);
+  // The moment each step is set, by the context's clock: a mutation's callback runs as soon
+  // as the page's script that set it is done, with no round trip to the test in between.
+  new MutationObserver((records) => {
+    for (const r of records) {
+      const state = r.target.dataset && r.target.dataset.state;
+      if (r.target === document.documentElement && state && tap.states.length < 1000) {
+        tap.states.push({ state, frame: tapFrame() });
+      }
+    }
+  }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-state'] });
   const load = (worklet) => {
     if (!loaded.has(worklet)) loaded.set(worklet, addModule.call(worklet, tapUrl).then(() => { ready.add(worklet); }));
     return loaded.get(worklet);
