@@ -249,8 +249,10 @@ class TovraMusic extends AudioWorkletProcessor {
     }
     // Quanta a browser rendered without asking this node (an engine may, when the audio thread
     // falls behind) were silence at the output; the music keeps its place in them rather than
-    // pause and go on late.
-    const missed = this.nextQuantum >= 0 ? currentFrame - this.nextQuantum : 0;
+    // pause and go on late. Not while its first seconds are heard: there, as for a device slow
+    // to start, the whole music is delayed rather than its beginning skipped (Chromium was seen
+    // to leave the node out of two quanta right after its first, under a loaded machine).
+    const missed = this.nextQuantum >= 0 && this.heard >= this.startFrames ? currentFrame - this.nextQuantum : 0;
     if (missed > CatchUpFramesPerQuantum) {
       this.seek(this.pos + missed);
       this.heard += missed;

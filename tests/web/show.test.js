@@ -12,7 +12,7 @@ const { pageFile, outputDir, capture, framePath } = require('./lib/reference');
 const { launch, openShow, awaitState, pressAndAwait, pageState } = require('./lib/browser');
 const { readPng } = require('./lib/png');
 const { comparePage, compareScreen, describeDifference } = require('./lib/compare');
-const { compareMusic } = require('./lib/music');
+const { compareMusic, describeMusicGap } = require('./lib/music');
 
 const KEYS = 'y,5,space*5,esc';
 const MUSIC_SECONDS = 5;
@@ -72,7 +72,7 @@ test('the show with music, opened from disk', { timeout: 240000 }, async (t) => 
         t.diagnostic(`music: ${music.matched} of ${music.count} frames (${2 * music.count} samples) equal; ` +
           `sound reached the destination at its frame ${music.first}, lined up at ${music.start}`);
         assert.equal(music.matched, music.count,
-          `${music.count - music.matched} of ${music.count} frames differ; ${music.mismatches.join('; ')}` +
+          `${music.count - music.matched} of ${music.count} frames differ; ${describeMusicGap(music.gap)}; ${music.mismatches.join('; ')}` +
           (music.file ? ` (the page's music is in ${music.file})` : ''));
       });
     }

@@ -11,6 +11,8 @@ const vm = require('node:vm');
 const source = fs.readFileSync(path.join(__dirname, '..', '..', 'hosts', 'web', 'worklet.js'), 'utf8');
 const RATE = 22000;
 const QUANTUM = 128;
+// Quanta past the music's first two seconds, where a device slow to start delays the whole music.
+const START_QUANTA = Math.ceil((2 * RATE) / QUANTUM) + 1;
 const LEAD = Math.round(RATE * 0.025);
 
 // A stand-in for the mixer module: every frame it mixes is 0.5 on the left and the mixer's
@@ -203,6 +205,8 @@ test('quanta rendered without the node keep the music in its place', async () =>
   for (const skipped of [1, 2, 9, 1000]) {
     const w = await makeWorklet();
     w.send({ kind: 'clock', s: 0 });
+    w.run(START_QUANTA);
+    w.send({ kind: 'clock', s: w.scope.currentFrame });
     w.run(10);
     const musicBefore = w.heard.right.at(-1);
     w.scope.currentFrame += skipped * QUANTUM; // the skipped quanta
@@ -212,6 +216,22 @@ test('quanta rendered without the node keep the music in its place', async () =>
     w.run(40);
     assert.ok(w.heard.left.every((x) => x === 0.5), `${skipped} skipped: no gap made by the node itself`);
     assert.ok(Math.abs(w.node.behind() - LEAD) <= QUANTUM, `${skipped} skipped: the lead ${w.node.behind()}`);
+  }
+});
+
+// The same at the music's start: as with a device slow to start, the whole music is delayed
+// rather than its beginning skipped.
+test("quanta rendered without the node at the music's start delay it", async () => {
+  for (const skipped of [1, 2, 9]) {
+    const w = await makeWorklet();
+    w.send({ kind: 'clock', s: 0 });
+    w.run(1);
+    const musicBefore = w.heard.right.at(-1);
+    w.scope.currentFrame += skipped * QUANTUM;
+    w.run(1);
+    assert.equal(w.heard.right.at(-QUANTUM), musicBefore + 1, `${skipped} skipped: the music goes on where it was`);
+    w.run(40);
+    assert.ok(w.heard.left.every((x) => x === 0.5), `${skipped} skipped: no gap made by the node itself`);
   }
 });
 
