@@ -219,10 +219,8 @@ TEST(InvitationGlyphs, UsedOnesFirstInFontOrderMadeUpToFortyOne) {
     for (char c : std::string("?'\"/@&()+#=;")) {
         EXPECT_GE(font.Index(c), 41) << c;
     }
-    std::array<ShownPage, PageCount> pages;
-    for (int p = 0; p < PageCount; ++p) {
-        pages[p] = LayPage(p + 1, {}, font, faults);
-    }
+    std::array<ShownPage, PageCount> pages =
+        LayPages(Source{}, nullptr, font, MissingPage::Blank, faults);
     pages[2][4] = "WHO? (YOU) ";
     pages[2][4].resize(PageLineLengths[4], ' ');
     StoredText stored = StoreText(pages, font, faults);

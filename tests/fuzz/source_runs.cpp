@@ -32,13 +32,14 @@ std::string SourceReadMistake(const uint8_t* data, size_t size) {
     }();
     Faults faults;
     Source source = ReadSource(text, faults);
-    std::array<ShownPage, PageCount> pages;
     for (int p = 0; p < PageCount; ++p) {
         if (source.pages[p] && source.pages[p]->size() > static_cast<size_t>(PageLines)) {
             return "page " + std::to_string(p + 1) + " kept more than ten lines";
         }
-        pages[p] = LayPage(p + 1, source.pages[p] ? *source.pages[p] : std::vector<SourceLine>{},
-                           font, faults);
+    }
+    std::array<ShownPage, PageCount> pages =
+        LayPages(source, nullptr, font, MissingPage::Blank, faults);
+    for (int p = 0; p < PageCount; ++p) {
         for (int l = 0; l < PageLines; ++l) {
             const std::string& line = pages[p][l];
             if (line.size() != PageLineLengths[l]) {

@@ -82,12 +82,8 @@ int main(int argc, char** argv) {
         FontText font = ReadFontText(ReadText(argv[2]), faults);
         Refuse(argv[2], faults);
         Source source = ReadSource(ReadText(argv[3]), faults);
-        std::array<ShownPage, PageCount> pages;
-        for (int p = 0; p < PageCount; ++p) {
-            pages[p] =
-                LayPage(p + 1, source.pages[p] ? *source.pages[p] : std::vector<SourceLine>{}, font,
-                        faults);
-        }
+        std::array<ShownPage, PageCount> pages =
+            LayPages(source, nullptr, font, MissingPage::Blank, faults);
         StoredText stored = StoreText(pages, font, faults);
         Refuse(argv[3], faults);
         FILE* out = std::fopen(output.c_str(), "wb");

@@ -97,11 +97,8 @@ Made MakeInvitation(const std::string& sourceText, const Files& files, const Own
         }
     }
 
-    std::array<ShownPage, PageCount> pages;
-    for (int p = 0; p < PageCount; ++p) {
-        const auto& given = source.pages[p] ? source.pages[p] : ours.pages[p];
-        pages[p] = LayPage(p + 1, given ? *given : std::vector<SourceLine>{}, font, faults);
-    }
+    std::array<ShownPage, PageCount> pages =
+        LayPages(source, &ours, font, MissingPage::Blank, faults);
     const size_t beforeGlyphs = faults.size();
     StoredText text = StoreText(pages, font, faults);
     if (faults.size() != beforeGlyphs) {

@@ -115,4 +115,19 @@ ShownPage LayPage(int page, const std::vector<SourceLine>& lines, const FontText
     return shown;
 }
 
+std::array<ShownPage, PageCount> LayPages(const Source& source, const Source* fallback,
+                                          const FontText& font, MissingPage missing,
+                                          Faults& faults) {
+    std::array<ShownPage, PageCount> pages;
+    for (int p = 0; p < PageCount; ++p) {
+        const auto& given = source.pages[p] || !fallback ? source.pages[p] : fallback->pages[p];
+        if (!given && missing == MissingPage::Refused) {
+            faults.push_back({"source", "page " + std::to_string(p + 1) + " is not given"});
+            continue;
+        }
+        pages[p] = LayPage(p + 1, given ? *given : std::vector<SourceLine>{}, font, faults);
+    }
+    return pages;
+}
+
 } // namespace invitation

@@ -154,14 +154,8 @@ int main(int argc, char** argv) {
         FontText font = ReadFontText(ReadText(argv[3]), faults);
         Refuse(argv[3], faults);
         Source source = ReadSource(ReadText(argv[2]), faults);
-        std::array<ShownPage, PageCount> shown;
-        for (int p = 0; p < Pages; ++p) {
-            if (!source.pages[p]) {
-                faults.push_back({"source", "page " + std::to_string(p + 1) + " is not given"});
-                continue;
-            }
-            shown[p] = LayPage(p + 1, *source.pages[p], font, faults);
-        }
+        std::array<ShownPage, PageCount> shown =
+            LayPages(source, nullptr, font, MissingPage::Refused, faults);
         Refuse(argv[2], faults);
         StoredText stored = StoreText(shown, font, faults);
         Refuse(argv[2], faults);
