@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosts/common/png_writer.h"
+#include "tools/common/resource_file.h"
 #include "tools/invitation/font_text.h"
 #include "tools/invitation/glyph_choice.h"
 #include "tools/invitation/page_lines.h"
@@ -86,19 +87,15 @@ int main(int argc, char** argv) {
             LayPages(source, nullptr, font, MissingPage::Blank, faults);
         StoredText stored = StoreText(pages, font, faults);
         Refuse(argv[3], faults);
-        FILE* out = std::fopen(output.c_str(), "wb");
-        bool ok = out != nullptr &&
-                  std::fwrite(stored.font.data(), 1, stored.font.size(), out) == stored.font.size();
-        ok = out && std::fclose(out) == 0 && ok;
-        if (!ok) {
-            throw std::runtime_error("cannot write " + output);
-        }
+        // The preview first: the output is the build's sign that the run is done.
         auto dot = output.rfind('.');
         WritePreview((dot == std::string::npos ? output : output.substr(0, dot)) + ".png", font,
                      stored);
+        if (!WriteResourceFile(output, stored.font)) {
+            throw std::runtime_error("cannot write " + output);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "font: %s\n", e.what());
-        std::remove(output.c_str());
         return 1;
     }
     return 0;

@@ -14,6 +14,7 @@
 
 #include "hosts/common/png_writer.h"
 #include "machine/monitor.h"
+#include "tools/common/resource_file.h"
 #include "tools/invitation/font_text.h"
 #include "tools/invitation/glyph_choice.h"
 #include "tools/invitation/page_lines.h"
@@ -164,17 +165,13 @@ int main(int argc, char** argv) {
             pages.emplace_back(stored.text.begin() + p * PageGlyphs,
                                stored.text.begin() + (p + 1) * PageGlyphs);
         }
-        std::ofstream out(argv[1], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(stored.text.data()),
-                  static_cast<std::streamsize>(stored.text.size()));
-        out.close();
-        if (!out) {
+        // The previews first: the output is the build's sign that the run is done.
+        WritePreviews(argv[1], pages, stored, font, ReadBackdrop(argc == 5 ? argv[4] : ""));
+        if (!WriteResourceFile(argv[1], stored.text)) {
             throw std::runtime_error(std::string("cannot write ") + argv[1]);
         }
-        WritePreviews(argv[1], pages, stored, font, ReadBackdrop(argc == 5 ? argv[4] : ""));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "page_text: %s\n", e.what());
-        std::remove(argv[1]);
         return 1;
     }
     return 0;

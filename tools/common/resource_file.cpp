@@ -1,0 +1,22 @@
+// A rename within one directory replaces the old file in one step, so a reader (or the next
+// build) sees the old bytes or the new ones, never a part.
+#include "tools/common/resource_file.h"
+
+#include <cstdio>
+#include <fstream>
+
+bool WriteResourceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::string part = path + ".part";
+    bool ok;
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        ok = static_cast<bool>(out.flush());
+    }
+    ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(part.c_str());
+    }
+    return ok;
+}
