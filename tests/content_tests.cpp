@@ -5,19 +5,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "hosts/headless/digest.h"
 #include "machine/trace.h"
+#include "tests/support/fixture_block.h"
+#include "tests/support/tool_run.h"
 #include "tools/invitation/font_text.h"
 #include "tools/invitation/source_reader.h"
 
@@ -293,31 +291,40 @@ TEST(PageText, ReadsBackAsTheSourcePages) {
     EXPECT_NE(decoded.find("BRASTEL"), std::string::npos);
 }
 
-// Runs a generator on a source written to a temporary file; returns its exit status and
-// what it wrote on stderr, and whether it left an output file.
-struct ToolRun {
-    int status;
-    std::string message;
-    bool wroteOutput;
+// A generator's arguments for SOURCE, written to a file of a temporary directory DIR: OUTPUT
+// (DIR/out.bin), the source's file, then EXTRA.
+struct GeneratorArgs {
+    std::string Dir, Output;
+    std::vector<std::string> Args;
 };
 
-ToolRun RunGenerator(const std::string& tool, const std::string& source,
-                     const std::string& extraArgs) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("tovra-content-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    fs::path input = dir / "source.txt", output = dir / "out.bin", err = dir / "stderr.txt";
-    fs::remove(output);
-    std::ofstream(input) << source;
-    std::string command = std::string(TOVRA_BUILD_DIR) + "/tools/" + tool + " " + output.string() +
-                          " " + input.string() + extraArgs + " 2>" + err.string();
-    int status = std::system(command.c_str());
-    std::ifstream in(err);
-    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()},
-                fs::exists(output)};
-    fs::remove_all(dir);
-    return run;
+GeneratorArgs ArgsFor(const std::string& source, const std::vector<std::string>& extra = {}) {
+    GeneratorArgs a;
+    a.Dir = MakeTempDir("content");
+    a.Output = a.Dir + "/out.bin";
+    const std::string input = a.Dir + "/source.txt";
+    std::ofstream(input, std::ios::binary) << source;
+    a.Args = {a.Output, input};
+    a.Args.insert(a.Args.end(), extra.begin(), extra.end());
+    return a;
+}
+
+// Runs TOOL on SOURCE, which it must refuse with MESSAGE and nothing written.
+void ExpectSourceRefused(const std::string& tool, const std::string& source,
+                         const std::vector<std::string>& extra, const std::string& message) {
+    GeneratorArgs a = ArgsFor(source, extra);
+    ExpectRefusal(BuildToolPath(tool), a.Args, {a.Output}, message);
+    std::filesystem::remove_all(a.Dir);
+}
+
+// Runs TOOL on SOURCE, which it must take and write its output from.
+void ExpectSourceTaken(const std::string& tool, const std::string& source,
+                       const std::vector<std::string>& extra) {
+    GeneratorArgs a = ArgsFor(source, extra);
+    ToolResult r = RunProgram(BuildToolPath(tool), a.Args);
+    EXPECT_EQ(r.Status, 0) << r.Stderr;
+    EXPECT_TRUE(std::filesystem::exists(a.Output));
+    std::filesystem::remove_all(a.Dir);
 }
 
 // A well-formed page-text source: six pages of ten lines, all spaces.
@@ -341,7 +348,7 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 }
 
 TEST(PageTextTool, RefusesBadSources) {
-    const std::string fontArg = " " + std::string(TOVRA_SOURCE_DIR) + "/data/font.txt";
+    const std::string font = std::string(TOVRA_SOURCE_DIR) + "/data/font.txt";
     const std::string ok = BlankPages();
     const std::string line3 = "|" + std::string(18, ' ') + "|\n";
     struct Case {
@@ -359,18 +366,13 @@ TEST(PageTextTool, RefusesBadSources) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolRun run = RunGenerator("page_text", c.source, fontArg);
-        EXPECT_NE(run.status, 0);
-        EXPECT_NE(run.message.find(c.message), std::string::npos) << run.message;
-        EXPECT_FALSE(run.wroteOutput);
+        ExpectSourceRefused("page_text", c.source, {font}, c.message);
     }
-    ToolRun good = RunGenerator("page_text", ok, fontArg);
-    EXPECT_EQ(good.status, 0) << good.message;
-    EXPECT_TRUE(good.wroteOutput);
+    ExpectSourceTaken("page_text", ok, {font});
 }
 
 TEST(FontTool, RefusesBadSources) {
-    const std::string ownSource = " " + std::string(TOVRA_SOURCE_DIR) + "/data/invitation.txt";
+    const std::string ownSource = std::string(TOVRA_SOURCE_DIR) + "/data/invitation.txt";
     std::ifstream in(std::string(TOVRA_SOURCE_DIR) + "/data/font.txt");
     const std::string ok{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::string rowOfA = "| .+######+. |\n";
@@ -385,10 +387,9 @@ TEST(FontTool, RefusesBadSources) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolRun run = RunGenerator("font", c.source, ownSource);
-        EXPECT_NE(run.status, 0);
-        EXPECT_NE(run.message.find(c.message), std::string::npos) << run.message;
+        ExpectSourceRefused("font", c.source, {ownSource}, c.message);
     }
+    ExpectSourceTaken("font", ok, {ownSource});
 }
 
 TEST(ZoomPathsTool, RefusesSourcesItCannotMeet) {
@@ -411,14 +412,9 @@ TEST(ZoomPathsTool, RefusesSourcesItCannotMeet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolRun run = RunGenerator("zoom_paths", c.source, "");
-        EXPECT_NE(run.status, 0);
-        EXPECT_NE(run.message.find(c.message), std::string::npos) << run.message;
-        EXPECT_FALSE(run.wroteOutput);
+        ExpectSourceRefused("zoom_paths", c.source, {}, c.message);
     }
-    ToolRun good = RunGenerator("zoom_paths", ok, "");
-    EXPECT_EQ(good.status, 0) << good.message;
-    EXPECT_TRUE(good.wroteOutput);
+    ExpectSourceTaken("zoom_paths", ok, {});
 }
 
 // The exact bytes of the three resources. They change only with their sources or

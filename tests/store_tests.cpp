@@ -17,6 +17,7 @@
 #include "store/store.h"
 #include "tests/support/fixture_block.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -105,36 +106,6 @@ TEST(StoreTest, MissingOwnFileStopsWithFileNotFound) {
 
 // --- the build tools ---------------------------------------------------------------------
 
-struct ToolResult {
-    int Status = -1;
-    std::string Stderr;
-};
-
-ToolResult RunTool(const std::string& tool, const std::vector<std::string>& args) {
-    const std::string path = std::string(TOVRA_BUILD_DIR) + "/tools/" + tool;
-    const std::string errors = MakeTempDir("tool") + "/stderr.txt";
-    std::vector<char*> argv;
-    std::vector<std::string> all = {path};
-    all.insert(all.end(), args.begin(), args.end());
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    ToolResult r;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Stderr = ReadWholeFile(errors);
-    return r;
-}
-
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -195,8 +166,8 @@ TEST(AppendBlockTest, PatchesTheImageAndTheOtherBinaries) {
     WriteBytes(dir + "/other", other);
     chmod((dir + "/other").c_str(), 0751);
 
-    ToolResult r =
-        RunTool("append_block", {dir + "/image", dir + "/block", dir + "/out.exe", dir + "/other"});
+    ToolResult r = RunProgram(BuildToolPath("append_block"),
+                              {dir + "/image", dir + "/block", dir + "/out.exe", dir + "/other"});
     ASSERT_EQ(r.Status, 0) << r.Stderr;
     const std::vector<uint8_t> out = ReadBytes(dir + "/out.exe");
     ASSERT_EQ(out.size(), image.size() + block.size());
@@ -224,7 +195,8 @@ TEST(AppendBlockTest, PatchesTheImageAndTheOtherBinaries) {
     std::vector<uint8_t> again(out.begin(), out.begin() + 30001);
     again.push_back(0); // one byte longer, so the new values differ
     WriteBytes(dir + "/image2", again);
-    r = RunTool("append_block", {dir + "/image2", dir + "/block", dir + "/out2.exe"});
+    r = RunProgram(BuildToolPath("append_block"),
+                   {dir + "/image2", dir + "/block", dir + "/out2.exe"});
     ASSERT_EQ(r.Status, 0) << r.Stderr;
     const std::vector<uint8_t> out2 = ReadBytes(dir + "/out2.exe");
     for (int k = 0; k < 6; ++k) {
@@ -251,21 +223,27 @@ TEST(AppendBlockTest, RefusesAnythingButExactlyOneTable) {
     const struct {
         const char* Name;
         std::vector<std::string> Args;
+        std::string Message;
     } cases[] = {
-        {"no table", {dir + "/none", dir + "/block", dir + "/out"}},
-        {"two tables", {dir + "/two", dir + "/block", dir + "/out"}},
+        {"no table",
+         {dir + "/none", dir + "/block", dir + "/out"},
+         dir + "/none holds 0 tables of resource offsets, expected exactly one"},
+        {"two tables",
+         {dir + "/two", dir + "/block", dir + "/out"},
+         dir + "/two holds 2 tables of resource offsets"},
         {"other binary without a table",
-         {dir + "/good", dir + "/block", dir + "/out", dir + "/none"}},
-        {"block of the wrong size", {dir + "/good", dir + "/short-block", dir + "/out"}},
-        {"missing image", {dir + "/absent", dir + "/block", dir + "/out"}},
-        {"too few arguments", {dir + "/good", dir + "/block"}},
+         {dir + "/good", dir + "/block", dir + "/out", dir + "/none"},
+         dir + "/none holds 0 tables"},
+        {"block of the wrong size",
+         {dir + "/good", dir + "/short-block", dir + "/out"},
+         dir + "/short-block is 133853 bytes, expected 133854"},
+        {"missing image", {dir + "/absent", dir + "/block", dir + "/out"}, "cannot read"},
+        {"too few arguments", {dir + "/good", dir + "/block"}, "usage: append_block"},
     };
     for (const auto& c : cases) {
-        ToolResult r = RunTool("append_block", c.Args);
-        EXPECT_NE(r.Status, 0) << c.Name;
-        EXPECT_FALSE(r.Stderr.empty()) << c.Name;
-        EXPECT_NE(access((dir + "/out").c_str(), F_OK), 0) << c.Name << ": output written";
-        EXPECT_EQ(ReadBytes(dir + "/none"), none) << c.Name << ": other binary changed";
+        SCOPED_TRACE(c.Name);
+        ExpectRefusal(BuildToolPath("append_block"), c.Args, {dir + "/out", dir + "/none"},
+                      c.Message);
     }
 }
 
@@ -282,7 +260,7 @@ TEST(ConcatBlockTest, JoinsSixResourcesOfTheirLengths) {
     }
     std::vector<std::string> args = {dir + "/block"};
     args.insert(args.end(), inputs.begin(), inputs.end());
-    ToolResult r = RunTool("concat_block", args);
+    ToolResult r = RunProgram(BuildToolPath("concat_block"), args);
     ASSERT_EQ(r.Status, 0) << r.Stderr;
     EXPECT_EQ(ReadBytes(dir + "/block"), joined);
 
@@ -294,14 +272,14 @@ TEST(ConcatBlockTest, JoinsSixResourcesOfTheirLengths) {
             std::vector<std::string> bad = {dir + "/bad-block"};
             bad.insert(bad.end(), inputs.begin(), inputs.end());
             bad[1 + static_cast<size_t>(k)] = dir + "/wrong";
-            r = RunTool("concat_block", bad);
+            r = RunProgram(BuildToolPath("concat_block"), bad);
             EXPECT_NE(r.Status, 0) << k << " " << delta;
             EXPECT_NE(r.Stderr.find("wrong"), std::string::npos) << r.Stderr;
             EXPECT_NE(access((dir + "/bad-block").c_str(), F_OK), 0);
         }
     }
     args.pop_back();
-    r = RunTool("concat_block", args);
+    r = RunProgram(BuildToolPath("concat_block"), args);
     EXPECT_NE(r.Status, 0);
 }
 
