@@ -6,6 +6,6 @@
 #include <string>
 #include <vector>
 
-// Called by the font's and page text's generators. Writes BYTES to PATH.part and renames it
-// over PATH; false (and no PATH.part left) when either fails.
+// Called by the font's, page text's and module's generators. Writes BYTES to a part of its own
+// beside PATH and renames it over PATH; false (and no part left) when either fails.
 bool WriteResourceFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -3,6 +3,7 @@
 # for listening.
 file(GLOB MODULE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/module/*.cpp)
 add_executable(module ${MODULE_SOURCES})
+target_link_libraries(module PRIVATE tool_common)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/tovra.mod
     COMMAND module ${CMAKE_BINARY_DIR}/tovra.mod ${CMAKE_SOURCE_DIR}/data/tune.txt
     DEPENDS module ${CMAKE_SOURCE_DIR}/data/tune.txt

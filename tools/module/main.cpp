@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "score.h"
+#include "tools/common/resource_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -20,16 +21,11 @@ int main(int argc, char** argv) {
         std::ostringstream text;
         text << in.rdbuf();
         const std::vector<uint8_t> bytes = EncodeModule(CompileScore(text.str()));
-        std::ofstream out(argv[1], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
+        if (!WriteResourceFile(argv[1], bytes)) {
             throw std::runtime_error(std::string("cannot write ") + argv[1]);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "module: %s\n", e.what());
-        std::remove(argv[1]);
         return 1;
     }
     return 0;
