@@ -20,6 +20,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/fixture_block.h"
+#include "tests/support/tool_run.h"
+
 namespace {
 
 constexpr int Rate = 22000;
@@ -399,15 +402,16 @@ order 0
          "line 5: no free effect column"},
         {"order 0", "ordre 0", "unknown statement ordre"},
     };
+    const std::string dir = MakeTempDir("module-refused");
     for (const Case& k : cases) {
         std::string score = base;
         score.replace(score.find(k.From), k.From.size(), k.To);
         SCOPED_TRACE(score);
-        const Compiled c = CompileScore(score);
-        EXPECT_EQ(c.Status, 1);
-        EXPECT_NE(c.Message.find(k.Message), std::string::npos) << c.Message;
-        EXPECT_TRUE(c.Bytes.empty());
+        std::ofstream(dir + "/tune.txt") << score;
+        ExpectRefusal(BuildToolPath("module"), {dir + "/out.mod", dir + "/tune.txt"},
+                      {dir + "/out.mod"}, k.Message, 1);
     }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ std::map<fs::path, std::set<std::string>> ListingsOf(const std::vector<std::stri
 }
 
 void RefusedOnce(const std::string& path, const std::vector<std::string>& args,
-                 const std::vector<std::string>& outputs, const std::string& message,
+                 const std::vector<std::string>& outputs, const std::string& message, int status,
                  const char* round) {
     SCOPED_TRACE(round);
     std::vector<std::optional<std::string>> before;
@@ -59,7 +59,11 @@ void RefusedOnce(const std::string& path, const std::vector<std::string>& args,
     }
     const auto listings = ListingsOf(outputs);
     const ToolResult r = RunProgram(path, args);
-    EXPECT_NE(r.Status, 0) << r.Stderr;
+    if (status == 0) {
+        EXPECT_NE(r.Status, 0) << r.Stderr;
+    } else {
+        EXPECT_EQ(r.Status, status) << r.Stderr;
+    }
     EXPECT_NE(r.Stderr.find(message), std::string::npos)
         << "wanted \"" << message << "\" in: " << r.Stderr;
     for (size_t k = 0; k < outputs.size(); ++k) {
@@ -108,8 +112,9 @@ ToolResult RunProgram(const std::string& path, const std::vector<std::string>& a
 }
 
 void ExpectRefusal(const std::string& path, const std::vector<std::string>& args,
-                   const std::vector<std::string>& outputs, const std::string& message) {
-    RefusedOnce(path, args, outputs, message, "with no output there");
+                   const std::vector<std::string>& outputs, const std::string& message,
+                   int status) {
+    RefusedOnce(path, args, outputs, message, status, "with no output there");
     std::vector<std::string> placed;
     for (const std::string& o : outputs) {
         if (!StateOf(o)) {
@@ -120,7 +125,7 @@ void ExpectRefusal(const std::string& path, const std::vector<std::string>& args
     if (placed.empty()) {
         return;
     }
-    RefusedOnce(path, args, outputs, message, "with an old output there");
+    RefusedOnce(path, args, outputs, message, status, "with an old output there");
     for (const std::string& o : placed) {
         fs::remove(o);
     }

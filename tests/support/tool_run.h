@@ -18,9 +18,10 @@ std::string BuildToolPath(const std::string& tool);
 ToolResult RunProgram(const std::string& path, const std::vector<std::string>& args);
 
 // Called by the tests of the build tools' refusals. Runs PATH with ARGS, which it must refuse:
-// a status other than 0, MESSAGE within its standard error, and every one of OUTPUTS as it was
-// (absent, or with the same bytes), with no other file left in their directories. It runs
-// once more with each absent output in place holding old bytes, which must stay untouched.
-// The caller's SCOPED_TRACE names the case.
+// the exit status STATUS (any but 0 when STATUS is 0), MESSAGE within its standard error, and
+// every one of OUTPUTS as it was (absent, or with the same bytes), with no file come or gone in
+// their directories. It runs once more with each absent output in place holding old bytes,
+// which must stay untouched. The caller's SCOPED_TRACE names the case.
 void ExpectRefusal(const std::string& path, const std::vector<std::string>& args,
-                   const std::vector<std::string>& outputs, const std::string& message);
+                   const std::vector<std::string>& outputs, const std::string& message,
+                   int status = 0);
