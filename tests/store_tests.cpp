@@ -1,5 +1,6 @@
 // The appended store: where each resource lies in an own file, how a file cut short reads,
-// and the build tools that lay out the block and fix the offsets table.
+// and the build tools that lay out the block (make_block) and fix the offsets table
+// (append_block).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -247,40 +249,103 @@ TEST(AppendBlockTest, RefusesAnythingButExactlyOneTable) {
     }
 }
 
-TEST(ConcatBlockTest, JoinsSixResourcesOfTheirLengths) {
-    const std::string dir = MakeTempDir("concat");
-    std::vector<std::string> inputs;
-    std::vector<uint8_t> joined;
-    for (int k = 0; k < 6; ++k) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(ResourceLengths[k]),
-                                   static_cast<uint8_t>(k + 1));
-        inputs.push_back(dir + "/res" + std::to_string(k));
-        WriteBytes(inputs.back(), bytes);
-        joined.insert(joined.end(), bytes.begin(), bytes.end());
+// make_block's inputs in DIR: the three generated resources (each byte its resource's number
+// and place), our own source and module.
+struct BlockInputs {
+    std::string Source, Planar, Reveal, Paths, Module;
+    std::vector<std::string> Args(const std::string& out) const {
+        return {out, Source, Planar, Reveal, Paths, Module};
     }
-    std::vector<std::string> args = {dir + "/block"};
-    args.insert(args.end(), inputs.begin(), inputs.end());
-    ToolResult r = RunProgram(BuildToolPath("concat_block"), args);
-    ASSERT_EQ(r.Status, 0) << r.Stderr;
-    EXPECT_EQ(ReadBytes(dir + "/block"), joined);
+};
 
-    // One resource a byte long or short, or one missing: refused, naming the file.
-    for (int k : {0, 3, 5}) {
-        for (int delta : {-1, 1}) {
-            std::vector<uint8_t> wrong(static_cast<size_t>(ResourceLengths[k] + delta), 0);
-            WriteBytes(dir + "/wrong", wrong);
-            std::vector<std::string> bad = {dir + "/bad-block"};
-            bad.insert(bad.end(), inputs.begin(), inputs.end());
-            bad[1 + static_cast<size_t>(k)] = dir + "/wrong";
-            r = RunProgram(BuildToolPath("concat_block"), bad);
-            EXPECT_NE(r.Status, 0) << k << " " << delta;
-            EXPECT_NE(r.Stderr.find("wrong"), std::string::npos) << r.Stderr;
-            EXPECT_NE(access((dir + "/bad-block").c_str(), F_OK), 0);
+BlockInputs WriteBlockInputs(const std::string& dir) {
+    BlockInputs in{std::string(TOVRA_SOURCE_DIR) + "/data/invitation.txt", dir + "/planar",
+                   dir + "/reveal", dir + "/paths", std::string(TOVRA_BUILD_DIR) + "/tovra.mod"};
+    for (int k : {0, 1, 5}) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(ResourceLengths[k]));
+        for (size_t a = 0; a < bytes.size(); ++a) {
+            bytes[a] = static_cast<uint8_t>(k * 40 + a % 37);
+        }
+        WriteBytes(k == 0 ? in.Planar : k == 1 ? in.Reveal : in.Paths, bytes);
+    }
+    return in;
+}
+
+TEST(MakeBlockTest, LaysTheResourcesOutAtTheirOffsets) {
+    const std::string dir = MakeTempDir("make-block");
+    const BlockInputs in = WriteBlockInputs(dir);
+    ToolResult r = RunProgram(BuildToolPath("make_block"), in.Args(dir + "/block"));
+    ASSERT_EQ(r.Status, 0) << r.Stderr;
+    const std::vector<uint8_t> block = ReadBytes(dir + "/block");
+    ASSERT_EQ(block.size(), static_cast<size_t>(ResourceBlockSize));
+    // The title, font and page text come from the source: the build's block has the same.
+    const std::vector<uint8_t> built = ReadBytes(std::string(TOVRA_BUILD_DIR) + "/data/block.bin");
+    ASSERT_EQ(built.size(), block.size());
+    for (int k = 0; k < 6; ++k) {
+        const auto from = block.begin() + ResourceBlockOffsets[k];
+        const auto length = ResourceLengths[k];
+        const std::vector<uint8_t> got(from, from + length);
+        if (k == 0 || k == 1 || k == 5) {
+            const std::vector<uint8_t> given = ReadBytes(k == 0   ? in.Planar
+                                                         : k == 1 ? in.Reveal
+                                                                  : in.Paths);
+            EXPECT_EQ(got, given) << "resource " << k;
+        } else {
+            const auto ours = built.begin() + ResourceBlockOffsets[k];
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), ours)) << "resource " << k;
         }
     }
-    args.pop_back();
-    r = RunProgram(BuildToolPath("concat_block"), args);
-    EXPECT_NE(r.Status, 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(MakeBlockTest, RefusesAResourceOfAnotherLengthNamingIt) {
+    const std::string dir = MakeTempDir("make-block-bad");
+    const BlockInputs good = WriteBlockInputs(dir);
+    const std::string out = dir + "/block";
+    // One resource a byte short or long, or not there.
+    for (int k : {0, 1, 5}) {
+        for (int delta : {-1, 1}) {
+            const std::string wrong = dir + "/wrong";
+            WriteBytes(wrong,
+                       std::vector<uint8_t>(static_cast<size_t>(ResourceLengths[k] + delta)));
+            BlockInputs in = good;
+            (k == 0 ? in.Planar : k == 1 ? in.Reveal : in.Paths) = wrong;
+            SCOPED_TRACE("resource " + std::to_string(k) + ", " + std::to_string(delta));
+            ExpectRefusal(BuildToolPath("make_block"), in.Args(out), {out},
+                          wrong + " is " + std::to_string(ResourceLengths[k] + delta) +
+                              " bytes, expected " + std::to_string(ResourceLengths[k]));
+        }
+        BlockInputs in = good;
+        (k == 0 ? in.Planar : k == 1 ? in.Reveal : in.Paths) = dir + "/absent";
+        SCOPED_TRACE("resource " + std::to_string(k) + " missing");
+        ExpectRefusal(BuildToolPath("make_block"), in.Args(out), {out},
+                      "cannot read " + dir + "/absent");
+    }
+    // A source that leaves out what nothing of ours stands behind yet.
+    const std::string own = ReadWholeFile(good.Source);
+    const struct {
+        const char* Name;
+        std::string From, To, Message;
+    } sources[] = {
+        {"no title", "\ntitle:", "\n# title:", "gives no title"},
+        {"no page 6", "\npage 6\n", "\n# page 6\n", "gives no page 6"},
+    };
+    for (const auto& c : sources) {
+        SCOPED_TRACE(c.Name);
+        std::string text = own;
+        text.replace(text.find(c.From), c.From.size(), c.To);
+        BlockInputs in = good;
+        in.Source = dir + "/source.txt";
+        std::ofstream(in.Source, std::ios::binary) << text;
+        ExpectRefusal(BuildToolPath("make_block"), in.Args(out), {out}, c.Message);
+    }
+    {
+        SCOPED_TRACE("too few arguments");
+        std::vector<std::string> args = good.Args(out);
+        args.pop_back();
+        ExpectRefusal(BuildToolPath("make_block"), args, {out}, "usage: make_block", 64);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
