@@ -159,3 +159,38 @@ TEST(WebScreen, DamagedPageTextStaysInsideIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WebTaps, TheDialoguesAnswersCanBeTapped) {
+    TextScreen screen;
+    screen.Row(0, "Party Invitation by Brastel.");
+    screen.Row(1, "Do you have a Sound Blaster? (and a 486? |:-)");
+    screen.Row(2, "1 - 8000Hz");
+    screen.Row(4, "3 - 12000Hz");
+    screen.Row(8, "7 - 32000Hz");
+    screen.Row(9, "8 - 44100Hz"); // no choice of the menu
+    struct Case {
+        const char* Name;
+        bool TextMode;
+        int Row;
+        uint16_t Word;
+    };
+    const Case cases[] = {
+        {"the question: yes", true, 1, 0x1579},
+        {"the first rate", true, 2, 0x0231},
+        {"a rate in the middle", true, 4, 0x0433},
+        {"the last rate", true, 8, 0x0837},
+        {"a row like a rate that is none", true, 9, 0},
+        {"the title", true, 0, 0},
+        {"an empty row: not an answer", true, 24, 0},
+        {"outside the picture", true, -1, 0},
+        {"past the last row", true, 25, 0},
+        {"a graphics mode: a text page turns", false, 1, 0x3920},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TapWord(c.TextMode, screen.Cells, c.Row), c.Word) << c.Name;
+    }
+}
+
+} // namespace
