@@ -1,5 +1,6 @@
 // The browser host's reading of what the program shows: which key read it waits at, the
-// rates of the menu on screen, and the lines a screen reader is given.
+// rates of the menu on screen, the lines a screen reader is given, and the answer a tap on a
+// row of the dialogue gives.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -157,10 +158,6 @@ TEST(WebScreen, DamagedPageTextStaysInsideIt) {
     EXPECT_TRUE(PageTextLines(text.data(), text.size(), 6).empty());
     EXPECT_TRUE(PageTextLines(text.data(), text.size(), -1).empty());
 }
-
-} // namespace
-
-namespace {
 
 TEST(WebTaps, TheDialoguesAnswersCanBeTapped) {
     TextScreen screen;

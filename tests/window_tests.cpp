@@ -1,14 +1,13 @@
-// The window host's own logic, without a window: SDL key events to BIOS key words, the
-// type-ahead buffer, screenshot names and where the 4:3 picture goes in a window; and the
-// window program as started where it cannot open one: its options and its word on a missing
-// display.
+// The window host's own logic, without a window: the stop's text, screenshot names and where
+// the 4:3 picture goes in a window; and the window program as started where it cannot open
+// one: its options and its word on a missing display. (Its key words are in keys_tests.cpp,
+// beside the page's.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -18,10 +17,8 @@
 #include <vector>
 
 #include "hosts/common/frame_scale.h"
-#include "hosts/sdl/key_map.h"
 #include "hosts/sdl/screenshot_name.h"
 #include "hosts/sdl/stop_text.h"
-#include "machine/cp437.h"
 #include "machine/monitor.h"
 
 namespace {
