@@ -24,18 +24,12 @@
 #include "machine/trace.h"
 #include "machine/vga.h"
 #include "tests/support/fixture_block.h"
+#include "tests/support/vga_modes.h"
 
 namespace {
 
-class MonitorTest : public testing::Test {
+class MonitorTest : public PoweredMachineTest {
   protected:
-    void SetUp() override {
-        HeadlessOptions options;
-        options.EchoFd = -1;
-        ASSERT_TRUE(HeadlessPowerOn(options));
-    }
-    // The host scales and digests refreshes on workers; none may outlive the test.
-    void TearDown() override { HeadlessFinish(); }
     // Refreshes that OPERATION cost, the state before it settled and shown.
     static uint64_t RefreshesOf(const std::function<void()>& operation) {
         MonitorSettle();
@@ -52,25 +46,6 @@ class MonitorTest : public testing::Test {
         ASSERT_FALSE(MonitorPending());
     }
 };
-
-void ShortMode() {
-    BiosSetMode(0x13);
-    PortOutWord(0x3D4, 0x0309);
-}
-void StandardMode() {
-    BiosSetMode(0x13);
-}
-void PlanarMode() {
-    BiosSetMode(0x13);
-    PortOutWord(0x3C4, 0x0604);
-    PortOutWord(0x3D4, 0x0E11);
-    PortOutWord(0x3D4, 0x0014);
-    PortOutWord(0x3D4, 0xE317);
-    PortOutWord(0x3D4, 0x4009);
-}
-void TextMode() {
-    BiosSetMode(0x03);
-}
 
 void Poke(uint32_t offset, uint8_t value) {
     LinearWindow(offset, offset)[offset] = value;
@@ -121,10 +96,6 @@ void ScreenPicture(uint8_t value, int odd = -1) {
         bitmap[static_cast<size_t>(odd)] = 1;
     }
     ScaleBlitLinear(0, 0, 320, 200, 320, 200, bitmap.data());
-}
-void SetDacEntry(uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
-    const uint8_t rgb[3] = {r, g, b};
-    BiosSetDacBlock(entry, 1, rgb);
 }
 
 struct PacingCase {
@@ -439,10 +410,8 @@ TEST(DacTo8, IsTheNearestEightBitValue) {
 // Text-mode picture pixel (X, Y), after settling.
 std::vector<uint8_t> TextPixel(int x, int y) {
     MonitorSettle();
-    const Picture& p = MonitorPicture();
-    EXPECT_EQ(p.Width, 720);
-    const uint8_t* c = p.Rgb + (static_cast<size_t>(y) * 720 + x) * 3;
-    return {c[0], c[1], c[2]};
+    EXPECT_EQ(MonitorPicture().Width, 720);
+    return ShownPixel(x, y);
 }
 
 const std::vector<uint8_t> Blue = {0, 0, 170}, Yellow = {255, 255, 85}, Brown = {170, 85, 0},

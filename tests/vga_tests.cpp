@@ -7,21 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/headless_host.h"
 #include "machine/monitor.h"
 #include "machine/vga.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/vga_modes.h"
 
 namespace {
 
-class VgaTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        HeadlessOptions options;
-        options.EchoFd = -1;
-        ASSERT_TRUE(HeadlessPowerOn(options));
-    }
-};
+using VgaTest = PoweredMachineTest;
 
 // One program port write.
 struct Out {
@@ -38,33 +31,6 @@ void Send(const std::vector<Out>& outs) {
             PortOutByte(o.Port, static_cast<uint8_t>(o.Value));
         }
     }
-}
-
-// The three ways the show reaches its modes, as port writes after a BIOS mode set.
-void ShortMode() {
-    BiosSetMode(0x13);
-    PortOutWord(0x3D4, 0x0309);
-}
-void PlanarMode() {
-    BiosSetMode(0x13);
-    PortOutWord(0x3C4, 0x0604);
-    PortOutWord(0x3D4, 0x0E11);
-    PortOutWord(0x3D4, 0x0014);
-    PortOutWord(0x3D4, 0xE317);
-    PortOutWord(0x3D4, 0x4009);
-}
-
-void SetDacEntry(uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
-    const uint8_t rgb[3] = {r, g, b};
-    BiosSetDacBlock(entry, 1, rgb);
-}
-
-// The colour of picture pixel (X, SCAN LINE) after settling.
-std::vector<uint8_t> PixelAt(int x, int line) {
-    MonitorSettle();
-    const Picture& p = MonitorPicture();
-    const uint8_t* c = p.Rgb + (static_cast<size_t>(line) * p.Width + x) * 3;
-    return {c[0], c[1], c[2]};
 }
 
 const std::vector<uint8_t> Black = {0, 0, 0};
@@ -412,10 +378,10 @@ TEST_F(VgaTest, ShortModeShowsTheFirst32000BytesAsHundredRows) {
     Vga.Linear[32000] = 1;
     // Column 319 of row 99: the last four scan lines.
     for (int line = 396; line < 400; ++line) {
-        EXPECT_EQ(PixelAt(319, line), White) << line;
+        EXPECT_EQ(ShownPixel(319, line), White) << line;
     }
-    EXPECT_EQ(PixelAt(319, 395), Black);
-    EXPECT_EQ(PixelAt(318, 399), Black);
+    EXPECT_EQ(ShownPixel(319, 395), Black);
+    EXPECT_EQ(ShownPixel(318, 399), Black);
     // Byte 32000 would be row 100, column 0: below the picture; nothing else lit.
     const Picture& p = MonitorPicture();
     int lit = 0;
@@ -432,7 +398,7 @@ TEST_F(VgaTest, PlanarPixelsLieInThePlaneOfTheirColumn) {
     // Every pixel of the mode starts 0, whatever the previous mode left.
     for (int y = 0; y < 400; y += 7) {
         for (int x = 0; x < 320; x += 3) {
-            ASSERT_EQ(PixelAt(x, y), Black);
+            ASSERT_EQ(ShownPixel(x, y), Black);
         }
     }
     PortOutWord(0x3C4, 0x0202); // plane 1
@@ -440,11 +406,11 @@ TEST_F(VgaTest, PlanarPixelsLieInThePlaneOfTheirColumn) {
     PortOutWord(0x3C4, 0x0802); // plane 3
     VideoPoke(31999, 2);
     Vga.Planes[PlaneByte(3, 32000)] = 2; // row 400: not shown
-    EXPECT_EQ(PixelAt(5, 2), White);
-    EXPECT_EQ(PixelAt(4, 2), Black);
-    EXPECT_EQ(PixelAt(5, 3), Black);
-    EXPECT_EQ(PixelAt(319, 399), (std::vector<uint8_t>{0, 255, 0}));
-    EXPECT_EQ(PixelAt(318, 399), Black);
+    EXPECT_EQ(ShownPixel(5, 2), White);
+    EXPECT_EQ(ShownPixel(4, 2), Black);
+    EXPECT_EQ(ShownPixel(5, 3), Black);
+    EXPECT_EQ(ShownPixel(319, 399), (std::vector<uint8_t>{0, 255, 0}));
+    EXPECT_EQ(ShownPixel(318, 399), Black);
 }
 
 struct ScanCase {
