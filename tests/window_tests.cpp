@@ -1,7 +1,7 @@
-// The window host's own logic, without a window: the stop's text, screenshot names and where
-// the 4:3 picture goes in a window; and the window program as started where it cannot open
-// one: its options and its word on a missing display. (Its key words are in keys_tests.cpp,
-// beside the page's.)
+// The window host's own logic, without a window: the stop's text and screenshot names; and the
+// window program as started where it cannot open one: its options and its word on a missing
+// display. (Its key words are in keys_tests.cpp, beside the page's; where the 4:3 picture goes
+// in a window in frame_scale_tests.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "hosts/common/frame_scale.h"
 #include "hosts/sdl/screenshot_name.h"
 #include "hosts/sdl/stop_text.h"
-#include "machine/monitor.h"
 
 namespace {
 
@@ -109,41 +107,6 @@ TEST_F(ScreenshotNames, UnwritableDirectoryGivesNoName) {
                                            std::filesystem::perms::owner_exec);
     int next = 1;
     EXPECT_EQ(ReserveScreenshotName(dir_.string(), next), "");
-}
-
-TEST(WindowFit, FourThreeLetterboxed) {
-    struct FitCase {
-        int W, H;
-        FitRect Want;
-    };
-    const FitCase cases[] = {
-        {960, 720, {0, 0, 960, 720}},     {1920, 1080, {240, 0, 1440, 1080}},
-        {1000, 500, {167, 0, 666, 500}},  {800, 1000, {0, 200, 800, 600}},
-        {1600, 1200, {0, 0, 1600, 1200}}, {641, 480, {0, 0, 640, 480}},
-        {0, 480, {0, 0, 0, 0}},
-    };
-    for (const FitCase& c : cases) {
-        FitRect r = FitFourThree(c.W, c.H);
-        SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
-        EXPECT_EQ(r.X, c.Want.X);
-        EXPECT_EQ(r.Y, c.Want.Y);
-        EXPECT_EQ(r.W, c.Want.W);
-        EXPECT_EQ(r.H, c.Want.H);
-        EXPECT_LE(r.X + r.W, c.W);
-        EXPECT_LE(r.Y + r.H, c.H);
-    }
-}
-
-TEST(WindowFit, PrescaleLeavesLessThanTwiceToTheFilter) {
-    struct ScaleCase {
-        int Source, Target, Factor;
-    };
-    const ScaleCase cases[] = {{320, 960, 3},  {400, 720, 1},  {720, 960, 1},  {400, 1200, 3},
-                               {320, 1600, 5}, {720, 1439, 1}, {720, 1440, 2}, {320, 200, 1},
-                               {320, 320, 1},  {400, 1080, 2}};
-    for (const ScaleCase& c : cases) {
-        EXPECT_EQ(PrescaleFactor(c.Source, c.Target), c.Factor) << c.Source << " to " << c.Target;
-    }
 }
 
 // --- the program started from a shell ----------------------------------------------------
