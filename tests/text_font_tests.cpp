@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "machine/text_font.h"
 #include "tests/support/fixture_block.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -164,11 +165,12 @@ FontFile Psf2() {
     return f;
 }
 
-// Runs the converter on BYTES (gzip-compressed first when GZIP); returns its exit status
-// and, when it wrote one, the 256 glyphs of its output.
-int ConvertFont(const FontFile& font, bool gzip, std::vector<std::vector<uint8_t>>& glyphs) {
-    std::string dir = MakeTempDir("text_font");
-    std::string in = dir + "/font.psf", out = dir + "/font.cpp";
+const std::string Converter = TOVRA_BUILD_DIR "/text_font";
+
+// FONT's bytes written to DIR/font.psf (gzip-compressed, as DIR/font.psf.gz, when GZIP);
+// returns the file's path.
+std::string WriteFont(const std::string& dir, const FontFile& font, bool gzip) {
+    std::string in = dir + "/font.psf";
     {
         std::ofstream file(in, std::ios::binary);
         file.write(reinterpret_cast<const char*>(font.Bytes.data()),
@@ -178,10 +180,12 @@ int ConvertFont(const FontFile& font, bool gzip, std::vector<std::vector<uint8_t
         EXPECT_EQ(std::system(("gzip -f '" + in + "'").c_str()), 0);
         in += ".gz";
     }
-    std::string cmd =
-        "'" TOVRA_BUILD_DIR "/text_font' '" + in + "' '" + out + "' > '" + dir + "/log.txt' 2>&1";
-    int raw = std::system(cmd.c_str());
-    glyphs.clear();
+    return in;
+}
+
+// The 256 glyphs of the converter's output OUT.
+std::vector<std::vector<uint8_t>> ReadGlyphs(const std::string& out) {
+    std::vector<std::vector<uint8_t>> glyphs;
     std::ifstream file(out);
     std::string line;
     while (std::getline(file, line)) {
@@ -194,39 +198,43 @@ int ConvertFont(const FontFile& font, bool gzip, std::vector<std::vector<uint8_t
         }
         glyphs.push_back(rows);
     }
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return glyphs;
 }
 
 struct FontCase {
     const char* Name;
     FontFile Font;
     bool Gzip;
-    bool Accepted;
-    bool Table; // glyphs placed through the table (else by position)
+    const char* Refusal; // the converter's message, nullptr when it takes the font
+    bool Table = true;   // glyphs placed through the table (else by position)
 };
 
 TEST(TextFontConverter, PlacesGlyphsThroughTheUnicodeTable) {
     FontFile truncated = Psf1(true);
     truncated.Bytes.resize(2000);
     const std::vector<FontCase> cases = {
-        {"version 1 with a table", Psf1(true), false, true, true},
-        {"version 2, compressed", Psf2(), true, true, true},
-        {"version 1 without a table: by position", Psf1(false), false, true, false},
-        {"no glyph for A", Psf1(true, 16, false), false, false, true},
-        {"14 rows high", Psf1(true, 14), false, false, true},
-        {"cut off in the glyphs", truncated, false, false, true},
-        {"not a console font", FontFile{std::vector<uint8_t>(5000, 0x20)}, false, false, true},
+        {"version 1 with a table", Psf1(true), false, nullptr},
+        {"version 2, compressed", Psf2(), true, nullptr},
+        {"version 1 without a table: by position", Psf1(false), false, nullptr, false},
+        {"no glyph for A", Psf1(true, 16, false), false, "no glyph for the ASCII character 'A'"},
+        {"14 rows high", Psf1(true, 14), false, "the text mode needs a font 16 rows high"},
+        {"cut off in the glyphs", truncated, false, "glyph data runs past the end of the file"},
+        {"not a console font", FontFile{std::vector<uint8_t>(5000, 0x20)}, false,
+         "not a PC Screen Font"},
     };
     for (const FontCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::vector<std::vector<uint8_t>> glyphs;
-        int status = ConvertFont(c.Font, c.Gzip, glyphs);
-        if (!c.Accepted) {
-            EXPECT_NE(status, 0);
-            EXPECT_TRUE(glyphs.empty());
+        const std::string dir = MakeTempDir("text_font");
+        const std::string in = WriteFont(dir, c.Font, c.Gzip), out = dir + "/font.cpp";
+        if (c.Refusal) {
+            ExpectRefusal(Converter, {in, out}, {out}, c.Refusal);
+            std::filesystem::remove_all(dir);
             continue;
         }
-        ASSERT_EQ(status, 0);
+        const ToolResult r = RunProgram(Converter, {in, out});
+        ASSERT_EQ(r.Status, 0) << r.Stderr;
+        const std::vector<std::vector<uint8_t>> glyphs = ReadGlyphs(out);
+        std::filesystem::remove_all(dir);
         ASSERT_EQ(glyphs.size(), 256u);
         for (int code = 0x20; code < 0x7F; ++code) {
             int g = c.Table ? AsciiGlyph(code) : code;
