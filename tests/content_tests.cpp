@@ -352,8 +352,8 @@ TEST(PageTextTool, RefusesBadSources) {
     const std::string ok = BlankPages();
     const std::string line3 = "|" + std::string(18, ' ') + "|\n";
     struct Case {
-        const char* name;
-        std::string source, message;
+        const char* Name;
+        std::string Source, Message;
     } cases[] = {
         {"line too long", Replace(ok, line3, "|" + std::string(19, ' ') + "|\n"),
          "page 1, line 3 is 1 character too long: it has room for 18"},
@@ -365,8 +365,8 @@ TEST(PageTextTool, RefusesBadSources) {
         {"a page twice", Replace(ok, "page 2", "page 3"), "page 3 is given twice"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectSourceRefused("page_text", c.source, {font}, c.message);
+        SCOPED_TRACE(c.Name);
+        ExpectSourceRefused("page_text", c.Source, {font}, c.Message);
     }
     ExpectSourceTaken("page_text", ok, {font});
 }
@@ -377,8 +377,8 @@ TEST(FontTool, RefusesBadSources) {
     const std::string ok{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::string rowOfA = "| .+######+. |\n";
     struct Case {
-        const char* name;
-        std::string source, message;
+        const char* Name;
+        std::string Source, Message;
     } cases[] = {
         {"unknown pixel", Replace(ok, rowOfA, "| .+###*##+. |\n"), "unknown pixel '*'"},
         {"row too wide", Replace(ok, rowOfA, "| .+######+.  |\n"), "12 pixels between bars"},
@@ -386,8 +386,8 @@ TEST(FontTool, RefusesBadSources) {
         {"glyph missing", ok.substr(0, ok.find("glyph !")), "40 glyphs drawn"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectSourceRefused("font", c.source, {ownSource}, c.message);
+        SCOPED_TRACE(c.Name);
+        ExpectSourceRefused("font", c.Source, {ownSource}, c.Message);
     }
     ExpectSourceTaken("font", ok, {ownSource});
 }
@@ -397,8 +397,8 @@ TEST(ZoomPathsTool, RefusesSourcesItCannotMeet) {
     const std::string ok{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::string lastOfPath1 = "step 1 198 -739 -129 1059 209\n";
     struct Case {
-        const char* name;
-        std::string source, message;
+        const char* Name;
+        std::string Source, Message;
     } cases[] = {
         {"shrinking widths", Replace(ok, "width 5 190 1280", "width 5 190 600"),
          "path 5: pinned widths must be positive and never shrink"},
@@ -411,8 +411,8 @@ TEST(ZoomPathsTool, RefusesSourcesItCannotMeet) {
         {"path number", ok + "step 6 1 0 0 1 1\n", "path number 1 to 5 expected"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectSourceRefused("zoom_paths", c.source, {}, c.message);
+        SCOPED_TRACE(c.Name);
+        ExpectSourceRefused("zoom_paths", c.Source, {}, c.Message);
     }
     ExpectSourceTaken("zoom_paths", ok, {});
 }
