@@ -15,8 +15,8 @@
 
 #include "hosts/common/frame_scale.h"
 #include "hosts/headless/digest.h"
-#include "hosts/headless/headless_recorder.h"
-#include "hosts/headless/video_yuv.h"
+#include "hosts/headless/capture/recorder.h"
+#include "hosts/headless/capture/video_yuv.h"
 #include "machine/host.h"
 #include "machine/monitor.h"
 #include "machine/trace.h"

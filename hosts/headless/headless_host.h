@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/headless_recorder.h"
+#include "hosts/headless/capture/recorder.h"
 #include "machine/host.h" // the refresh ticks of the virtual clock
 
 struct HeadlessOptions {

@@ -8,7 +8,7 @@ set(VIDEO_DIR ${ROOT}/maker/video)
 set(VIDEO_HEADLESS_SOURCES
     ${ROOT}/hosts/headless/headless_host.cpp ${ROOT}/hosts/headless/headless_audio.cpp
     ${ROOT}/hosts/headless/key_script.cpp ${ROOT}/hosts/headless/interrupts.cpp
-    ${ROOT}/hosts/headless/frame_times.cpp ${ROOT}/hosts/headless/video_yuv.cpp)
+    ${ROOT}/hosts/headless/capture/frame_times.cpp ${ROOT}/hosts/headless/capture/video_yuv.cpp)
 add_executable(tovrainv_video ${CORE_SOURCES} ${HOST_COMMON_SOURCES} ${VIDEO_HEADLESS_SOURCES}
     ${VIDEO_DIR}/video_recorder.cpp ${VIDEO_DIR}/video_run.cpp ${VIDEO_DIR}/digest_off.cpp)
 set_target_properties(tovrainv_video PROPERTIES OUTPUT_NAME tovrainv-video-run SUFFIX ".js")

@@ -8,8 +8,8 @@
 #include <emscripten.h>
 
 #include "hosts/common/frame_scale.h"
-#include "hosts/headless/headless_recorder.h"
-#include "hosts/headless/video_yuv.h"
+#include "hosts/headless/capture/recorder.h"
+#include "hosts/headless/capture/video_yuv.h"
 #include "machine/monitor.h"
 #include "machine/runtime.h"
 #include "maker/video/video_run.h"

@@ -34,7 +34,7 @@ configure_file(${desktop_dir}/app.metainfo.xml.in ${staged}/${TOVRA_APP_ID}.meta
 # own copy takes them from their archives and sits at a fixed address for the tests, which start
 # it many times. Stripped as a packager's strip does (.comment and .note too), then given the
 # offsets of the block in the installed tovrainv.exe.
-add_executable(tovrainv-capture-installed EXCLUDE_FROM_ALL hosts/headless/capture_main.cpp)
+add_executable(tovrainv-capture-installed EXCLUDE_FROM_ALL hosts/headless/capture/main.cpp)
 target_link_libraries(tovrainv-capture-installed PRIVATE tovra_headless)
 set_target_properties(tovrainv-capture-installed PROPERTIES
     OUTPUT_NAME tovrainv-capture RUNTIME_OUTPUT_DIRECTORY ${staged}/unstripped)

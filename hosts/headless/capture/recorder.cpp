@@ -1,7 +1,7 @@
 // Every output frame is made when a refresh shows it: the picture scaled once to the
 // recording size (and turned into YUV for the video) and used again for as long as the
 // screen does not change.
-#include "hosts/headless/headless_recorder.h"
+#include "hosts/headless/capture/recorder.h"
 #include "hosts/common/frame_scale.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 
 #include "hosts/common/png_writer.h"
 #include "hosts/headless/interrupts.h"
-#include "hosts/headless/video_yuv.h"
+#include "hosts/headless/capture/video_yuv.h"
 #include "machine/monitor.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hosts/common/version.h"
-#include "hosts/headless/capture_recording.h"
+#include "hosts/headless/capture/workers.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/interrupts.h"

@@ -1,4 +1,4 @@
-#include "hosts/headless/headless_video.h"
+#include "hosts/headless/capture/video.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "hosts/headless/capture_recording.h"
+#include "hosts/headless/capture/workers.h"
 
 #include <algorithm>
 #include <atomic>

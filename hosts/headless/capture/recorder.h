@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hosts/common/frame_scale.h"
-#include "hosts/headless/headless_video.h"
+#include "hosts/headless/capture/video.h"
 #include "machine/monitor.h"
 
 struct RecordingOptions {
