@@ -215,7 +215,7 @@ DrawnRun DrawRefreshes(int refreshes, const RecordingOptions& recording) {
     DrawnRun drawn;
     HeadlessOptions options;
     options.EchoFd = -1;
-    options.Recording = recording;
+    EXPECT_TRUE(RecorderStart(recording, options.Hooks));
     auto show = [&] {
         MonitorSettle();
         drawn.Shown.push_back(std::make_unique<Picture>(MonitorPicture()));

@@ -19,7 +19,7 @@ class VgaTest : public testing::Test {
     void SetUp() override {
         HeadlessOptions options;
         options.EchoFd = -1;
-        ASSERT_TRUE(HeadlessPowerOn(options));
+        HeadlessPowerOn(options);
     }
 };
 

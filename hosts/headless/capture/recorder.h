@@ -1,6 +1,6 @@
-// The recordings of a headless run: PNG frames and the pieces of a video, at one size and
-// frame rate for the whole run. Output frame K shows the picture on screen K / RATE seconds
-// after the first refresh; at the refresh rate that is refresh K + 1.
+// The capture tool's recordings of a headless run: PNG frames and the pieces of a video, at
+// one size and frame rate for the whole run, made on the host's hooks (frame_times.h says
+// which refresh each frame shows).
 #pragma once
 
 #include <atomic>
@@ -8,8 +8,9 @@
 #include <string>
 
 #include "hosts/common/frame_scale.h"
+#include "hosts/headless/capture/frame_times.h"
 #include "hosts/headless/capture/video.h"
-#include "machine/monitor.h"
+#include "hosts/headless/headless_host.h"
 
 struct RecordingOptions {
     int Width = RecordingWidth, Height = RecordingHeight; // letterboxed when not 4:3
@@ -30,26 +31,12 @@ struct RecordingOptions {
     std::atomic<uint64_t>* Written = nullptr; // counts the frames written, when set
 };
 
-// Refreshes the video holds the last picture for at its end: about a second.
-constexpr uint64_t HoldRefreshes = 70;
-
-// Called by the recorder and the tool; the output frames at RATE that show refreshes 1 .. N:
-// frame K shows the refresh 1 + floor(K * RefreshRate / RATE), so this is
-// ceil(N * RATE / RefreshRate).
-uint64_t FramesUpTo(uint64_t refreshes, FrameRate rate);
-// Called by the recorder and the tool; the frames a piece of the video holds under OPTIONS.
+// Called by the recorder and the workers; the frames a piece of the video holds under OPTIONS.
 uint64_t SegmentLength(const RecordingOptions& options);
-// Called by the recorder and the tool; DIR/seg-NNNNNN.nut, the file of piece J.
+// Called by the recorder and the workers; DIR/seg-NNNNNN.nut, the file of piece J.
 std::string SegmentPath(const std::string& dir, uint64_t j);
 
-// Called by the headless host before a run; false (with a message) when nothing can be
-// written.
-bool RecorderStart(const RecordingOptions& options);
-// Called by the host at refresh N, before it is marked shown; CHANGED is false when nothing
-// changed since refresh N - 1.
-void RecorderRefresh(uint64_t n, bool changed);
-// Called by the host at the end of a run of REFRESHES refreshes: the video's last frames hold
-// the picture the program drew last. Returns false when something could not be written.
-bool RecorderFinish(uint64_t refreshes);
-// Called by the host on a reset: stops everything and removes unfinished pieces.
-void RecorderAbandon();
+// Called by the workers and the tests before a run: sets HOOKS' Refresh and End to record
+// the run as OPTIONS say (nothing when it names neither frames nor pieces). False (with a
+// message) when the frames' directory cannot be written.
+bool RecorderStart(const RecordingOptions& options, HeadlessHooks& hooks);

@@ -9,12 +9,7 @@
 #include <sys/types.h>
 #include <vector>
 
-// A frame rate as a fraction: NUM / DEN frames a second.
-struct FrameRate {
-    uint64_t Num, Den;
-};
-// The VGA's refresh: 25.175 MHz / (800 x 449) = 125875 / 1796.
-constexpr FrameRate RefreshRate{125875, 1796};
+#include "hosts/headless/capture/frame_times.h"
 
 // The codecs a video file's name asks for: H.264 and AAC in .mp4, .mov and .mkv, VP9 and
 // Opus in .webm.
@@ -43,7 +38,7 @@ class SegmentEncoder {
     // Starts ffmpeg; its messages are kept for Reason. Returns false when it cannot be started.
     bool Start(const std::string& path, const VideoFormat& format, int width, int height,
                FrameRate rate);
-    bool Running() const { return Pipe >= 0; }
+    bool Running() const { return pipe_ >= 0; }
     // Hands one frame to the encoder; false when it stopped taking them.
     bool Write(const uint8_t* yuv, size_t size);
     // Ends the frames; ffmpeg goes on to finish the piece.
@@ -56,10 +51,10 @@ class SegmentEncoder {
     std::string Reason() const;
 
   private:
-    std::string Path;
-    int Log = -1;
-    int Pipe = -1;
-    pid_t Encoder = -1;
+    std::string path_;
+    int log_ = -1;
+    int pipe_ = -1;
+    pid_t encoder_ = -1;
 };
 
 // Called by the tool at the end of a run; the finished video: the pieces SEGMENTS (FRAMES[i] frames

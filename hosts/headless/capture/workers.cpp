@@ -16,30 +16,68 @@
 #include <thread>
 #include <unistd.h>
 
+#include "hosts/headless/capture/exit_status.h"
 #include "hosts/headless/interrupts.h"
 
 namespace {
 
-constexpr int RecordingFailed = 74;
 constexpr int MaxWorkers = 8;
 
 void Say(const std::string& message) {
     std::fprintf(stderr, "tovrainv-capture: %s\n", message.c_str());
 }
 
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
+namespace fs = std::filesystem;
 
-std::string NameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
+// The extension as the video's name gives it, from the last dot of its file name: ".mp4"
+// even for a file named ".mp4", as VideoFormatFor reads it.
 std::string Extension(const std::string& path) {
-    size_t dot = path.rfind('.');
-    return dot == std::string::npos ? "" : path.substr(dot);
+    std::string name = fs::path(path).filename().string();
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? "" : name.substr(dot);
+}
+
+// The directory the video goes into: "." for a name without one.
+fs::path DirectoryOf(const std::string& path) {
+    fs::path dir = fs::path(path).parent_path();
+    return dir.empty() ? "." : dir;
+}
+
+// Reads the int a console line's result is, as the tool's run wrote it; EPIPE when the tool
+// is gone (this run stops too).
+int ReadResult(int fd) {
+    int32_t value = 0;
+    size_t got = 0;
+    while (got < sizeof value) {
+        ssize_t n = ::read(fd, reinterpret_cast<char*>(&value) + got, sizeof value - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return EPIPE;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return value;
+}
+
+// Hands a console line's RESULT to every worker.
+void WriteResult(const std::vector<int>& fds, int result) {
+    int32_t value = result;
+    for (int fd : fds) {
+        const char* bytes = reinterpret_cast<const char*>(&value);
+        size_t done = 0;
+        while (done < sizeof value) {
+            ssize_t n = ::write(fd, bytes + done, sizeof value - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                break; // a worker that is gone has failed already; the wait tells of it
+            }
+            done += static_cast<size_t>(n);
+        }
+    }
 }
 
 // A frame's file, or one being written: "000001.png", ".000001.png.part".
@@ -97,168 +135,196 @@ CaptureRecording::~CaptureRecording() {
 }
 
 std::string CaptureRecording::MusicPath() const {
-    return Request.VideoPath.empty() ? "" : TempDir + "/music.wav";
+    return request_.VideoPath.empty() ? "" : tempDir_ + "/music.wav";
 }
 
 int CaptureRecording::Start(const CaptureRecordingRequest& request, HeadlessOptions& options) {
-    Request = request;
-    Started = std::chrono::steady_clock::now();
-    if (!request.VideoPath.empty()) {
-        if (!VideoFormatFor(request.VideoPath, Format)) {
-            Say("--video takes a .mp4, .mov, .m4v, .mkv or .webm file, not " + request.VideoPath);
-            return 64;
+    request_ = request;
+    started_ = std::chrono::steady_clock::now();
+    if (int status = CheckOutputs()) {
+        return status;
+    }
+    if (int status = MakeWorkspace()) {
+        return status;
+    }
+    return ForkWorkers(options);
+}
+
+int CaptureRecording::CheckOutputs() {
+    if (!request_.VideoPath.empty()) {
+        if (!VideoFormatFor(request_.VideoPath, format_)) {
+            Say("--video takes a .mp4, .mov, .m4v, .mkv or .webm file, not " + request_.VideoPath);
+            return BadUsage;
         }
         if (!FfmpegFound()) {
             Say("--video needs ffmpeg, which is not on the PATH");
-            return RecordingFailed;
+            return OutputFailed;
         }
     }
-    if (!request.FramesDir.empty()) {
-        // The directories made here go again when the recording fails.
-        std::error_code error;
-        for (std::filesystem::path dir = request.FramesDir;
-             !dir.empty() && !std::filesystem::exists(dir, error); dir = dir.parent_path()) {
-            MadeDirs.push_back(dir.string());
-            if (dir.parent_path() == dir) {
-                break;
-            }
-        }
-        std::filesystem::create_directories(request.FramesDir, error);
-        int reason = error.value();
-        if (!reason && !std::filesystem::is_directory(request.FramesDir, error)) {
-            reason = ENOTDIR;
-        }
-        if (!reason && ::access(request.FramesDir.c_str(), W_OK) != 0) {
-            reason = errno;
-        }
-        if (reason) {
-            Say("cannot write the frames into " + request.FramesDir + ": " + std::strerror(reason));
-            return RecordingFailed;
-        }
-        // A shorter run would leave the older run's later frames beside its own, and a
-        // failed one would take the older frames with it: frames go into a directory of
-        // their own.
-        std::string older = FirstFrameIn(request.FramesDir);
-        if (!older.empty()) {
-            Say("--frames " + request.FramesDir + " already holds frames (" + older +
-                ", ...); remove them or name another directory");
-            return RecordingFailed;
-        }
-        FramesStarted = true;
+    if (request_.FramesDir.empty()) {
+        return 0;
     }
-    // The work space: beside the video, so that the finished file is renamed into place, or
-    // inside the frames directory.
-    std::string base = request.VideoPath.empty()
-                           ? request.FramesDir + "/.tovrainv-capture"
-                           : DirectoryOf(request.VideoPath) + "/." + NameOf(request.VideoPath);
-    std::string pattern = base + ".XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        Say((request.VideoPath.empty() ? "cannot write the frames into " + request.FramesDir
-                                       : "cannot write the video " + request.VideoPath) +
-            ": " + std::strerror(errno));
-        return RecordingFailed;
+    // The directories made here go again when the recording fails.
+    std::error_code error;
+    for (fs::path dir = request_.FramesDir; !dir.empty() && !fs::exists(dir, error);
+         dir = dir.parent_path()) {
+        madeDirs_.push_back(dir.string());
+        if (dir.parent_path() == dir) {
+            break;
+        }
     }
-    TempDir = pattern;
+    fs::create_directories(request_.FramesDir, error);
+    int reason = error.value();
+    if (!reason && !fs::is_directory(request_.FramesDir, error)) {
+        reason = ENOTDIR;
+    }
+    if (!reason && ::access(request_.FramesDir.c_str(), W_OK) != 0) {
+        reason = errno;
+    }
+    if (reason) {
+        Say("cannot write the frames into " + request_.FramesDir + ": " + std::strerror(reason));
+        return OutputFailed;
+    }
+    // A shorter run would leave the older run's later frames beside its own, and a failed one
+    // would take the older frames with it: frames go into a directory of their own.
+    std::string older = FirstFrameIn(request_.FramesDir);
+    if (!older.empty()) {
+        Say("--frames " + request_.FramesDir + " already holds frames (" + older +
+            ", ...); remove them or name another directory");
+        return OutputFailed;
+    }
+    framesStarted_ = true;
+    return 0;
+}
 
+// The work space: beside the video, so that the finished file is renamed into place, or
+// inside the frames directory.
+int CaptureRecording::MakeWorkspace() {
+    const std::string& video = request_.VideoPath;
+    const std::string name = fs::path(video).filename().string();
+    fs::path base = video.empty() ? fs::path(request_.FramesDir) / ".tovrainv-capture"
+                                  : DirectoryOf(video) / ("." + name);
+    std::string pattern = base.string() + ".XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        Say((video.empty() ? "cannot write the frames into " + request_.FramesDir
+                           : "cannot write the video " + video) +
+            ": " + std::strerror(errno));
+        return OutputFailed;
+    }
+    tempDir_ = pattern;
+    return 0;
+}
+
+int CaptureRecording::ForkWorkers(HeadlessOptions& options) {
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    Workers = static_cast<int>(std::clamp<unsigned>(cores / 2, 1, MaxWorkers));
+    workers_ = static_cast<int>(std::clamp<unsigned>(cores / 2, 1, MaxWorkers));
     void* board =
         ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (board == MAP_FAILED) {
         Say("no memory for the recording's workers");
-        return RecordingFailed;
+        return OutputFailed;
     }
-    Board = new (board) Shared{};
+    board_ = new (board) Shared{};
     RecordingOptions recording;
-    recording.Width = request.Width;
-    recording.Height = request.Height;
-    recording.Prescaled = request.Prescaled;
-    recording.Rate = request.Rate;
-    recording.FramesDir = request.FramesDir;
-    recording.SegmentDir = request.VideoPath.empty() ? "" : TempDir;
-    recording.VideoName = request.VideoPath;
-    recording.Format = Format;
-    recording.Shares = Workers;
-    SegmentFrames = SegmentLength(recording);
+    recording.Width = request_.Width;
+    recording.Height = request_.Height;
+    recording.Prescaled = request_.Prescaled;
+    recording.Rate = request_.Rate;
+    recording.FramesDir = request_.FramesDir;
+    recording.SegmentDir = request_.VideoPath.empty() ? "" : tempDir_;
+    recording.VideoName = request_.VideoPath;
+    recording.Format = format_;
+    recording.Shares = workers_;
+    segmentFrames_ = SegmentLength(recording);
 
     std::vector<int> readEnds;
-    for (int i = 0; i < Workers; ++i) {
+    for (int i = 0; i < workers_; ++i) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) {
             Say("no pipe for the recording's workers: " + std::string(std::strerror(errno)));
-            return RecordingFailed;
+            return OutputFailed;
         }
         readEnds.push_back(ends[0]);
-        ResultPipes.push_back(ends[1]);
+        resultPipes_.push_back(ends[1]);
         // What a worker has to say is kept in memory: the disk may be the full one.
-        Messages.push_back(::memfd_create("worker-messages", MFD_CLOEXEC));
+        messages_.push_back(::memfd_create("worker-messages", MFD_CLOEXEC));
     }
     std::fflush(nullptr);
-    for (int i = 0; i < Workers; ++i) {
+    for (int i = 0; i < workers_; ++i) {
         pid_t pid = ::fork();
         if (pid < 0) {
             Say("cannot start the recording's workers: " + std::string(std::strerror(errno)));
-            return RecordingFailed;
+            return OutputFailed;
         }
         if (pid == 0) {
-            // The tool's handlers stay: an interrupted worker stops its encoders and waits for
-            // them before it ends.
-            for (int fd : ResultPipes) {
-                ::close(fd);
-            }
-            for (int j = 0; j < Workers; ++j) {
+            for (int j = 0; j < workers_; ++j) {
                 if (j != i) {
                     ::close(readEnds[j]);
                 }
             }
-            ResultPipes.clear();
-            Pids.clear();
-            Worker = i;
-            // The run's own output is the tool's to give; what goes wrong in the recording
-            // is kept for the tool to tell.
-            int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            recording.Share = i;
-            recording.ErrorFd = Messages[i] >= 0 ? Messages[i] : quiet;
-            recording.Written = &Board->Written[i];
-            options.Recording = recording;
-            options.EchoFd = -1;
-            options.EchoResultsIn = readEnds[i];
-            options.FrameDigests = false;
-            return 0;
+            BecomeWorker(i, recording, readEnds[i], options);
+            // The frames' directory was checked above; one that went since fails the worker.
+            return RecorderStart(recording, options.Hooks) ? 0 : OutputFailed;
         }
-        Pids.push_back(pid);
+        pids_.push_back(pid);
         ::close(readEnds[i]);
     }
-    options.EchoResultsOut = ResultPipes;
+    // Every console line's result goes to the workers, which repeat this run.
+    options.Hooks.ConsoleLine = [pipes = resultPipes_](const std::string&, int result) {
+        WriteResult(pipes, result);
+        return result;
+    };
     return 0;
 }
 
+void CaptureRecording::BecomeWorker(int i, RecordingOptions& recording, int results,
+                                    HeadlessOptions& options) {
+    // The tool's handlers stay: an interrupted worker stops its encoders and waits for them
+    // before it ends.
+    for (int fd : resultPipes_) {
+        ::close(fd);
+    }
+    resultPipes_.clear();
+    pids_.clear();
+    worker_ = i;
+    // The run's own output is the tool's to give; what goes wrong in the recording is kept
+    // for the tool to tell.
+    int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 1);
+    ::dup2(quiet, 2);
+    recording.Share = i;
+    recording.ErrorFd = messages_[i] >= 0 ? messages_[i] : quiet;
+    recording.Written = &board_->Written[i];
+    options.EchoFd = -1;
+    options.FrameDigests = false;
+    // Each console line has the result the tool's line had.
+    options.Hooks.ConsoleLine = [results](const std::string&, int) { return ReadResult(results); };
+}
+
 void CaptureRecording::EndWorker(bool recorded, uint64_t refreshes) {
-    Board->Refreshes[Worker] = refreshes;
-    std::_Exit(recorded ? 0 : RecordingFailed);
+    board_->Refreshes[worker_] = refreshes;
+    std::_Exit(recorded ? 0 : OutputFailed);
 }
 
 bool CaptureRecording::WaitForWorkers(uint64_t frames, bool quiet) {
     bool progress = ::isatty(2) != 0;
-    double length = static_cast<double>(frames) * Request.Rate.Den / Request.Rate.Num;
-    std::vector<int> statuses(Pids.size(), -1);
-    size_t running = Pids.size(), failed = Pids.size();
+    double length = static_cast<double>(frames) * request_.Rate.Den / request_.Rate.Num;
+    std::vector<int> statuses(pids_.size(), -1);
+    size_t running = pids_.size(), failed = pids_.size();
     while (running > 0 && !CaptureInterrupted()) {
-        for (size_t i = 0; i < Pids.size(); ++i) {
+        for (size_t i = 0; i < pids_.size(); ++i) {
             int status = 0;
-            if (statuses[i] < 0 && ::waitpid(Pids[i], &status, WNOHANG) == Pids[i]) {
+            if (statuses[i] < 0 && ::waitpid(pids_[i], &status, WNOHANG) == pids_[i]) {
                 statuses[i] = status;
-                Pids[i] = -1;
+                pids_[i] = -1;
                 --running;
                 bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-                if (!ok && failed == Pids.size()) {
+                if (!ok && failed == pids_.size()) {
                     failed = i;
                     // The recording is lost already: the others need not finish their share.
-                    for (size_t j = 0; j < Pids.size(); ++j) {
+                    for (size_t j = 0; j < pids_.size(); ++j) {
                         if (statuses[j] == -1) {
-                            ::kill(Pids[j], SIGTERM);
+                            ::kill(pids_[j], SIGTERM);
                         }
                     }
                 }
@@ -266,12 +332,12 @@ bool CaptureRecording::WaitForWorkers(uint64_t frames, bool quiet) {
         }
         if (progress) {
             uint64_t written = 0;
-            for (int i = 0; i < Workers; ++i) {
-                written += Board->Written[i].load(std::memory_order_relaxed);
+            for (int i = 0; i < workers_; ++i) {
+                written += board_->Written[i].load(std::memory_order_relaxed);
             }
-            double shown = static_cast<double>(written) * Request.Rate.Den / Request.Rate.Num;
+            double shown = static_cast<double>(written) * request_.Rate.Den / request_.Rate.Num;
             double wall =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
             std::fprintf(stderr, "\rtovrainv-capture: %llu frames, %s of %s, %.1fx real time\033[K",
                          static_cast<unsigned long long>(written), Seconds(shown).c_str(),
                          Seconds(length).c_str(), wall > 0 ? shown / wall : 0.0);
@@ -287,10 +353,10 @@ bool CaptureRecording::WaitForWorkers(uint64_t frames, bool quiet) {
     if (CaptureInterrupted()) {
         return false;
     }
-    Pids.clear();
+    pids_.clear();
     if (failed < statuses.size() && !quiet) {
         // The first failing worker's message tells what went wrong.
-        std::string said = ReadMessages(Messages[failed]);
+        std::string said = ReadMessages(messages_[failed]);
         int status = statuses[failed];
         if (!said.empty()) {
             std::fputs(said.c_str(), stderr);
@@ -307,94 +373,95 @@ bool CaptureRecording::WaitForWorkers(uint64_t frames, bool quiet) {
 
 bool CaptureRecording::Finish(uint64_t refreshes, const std::string& audio, uint64_t audioStart,
                               bool musicOk) {
-    for (int fd : ResultPipes) {
+    for (int fd : resultPipes_) {
         ::close(fd);
     }
-    ResultPipes.clear();
+    resultPipes_.clear();
     uint64_t frames =
-        FramesUpTo(refreshes + (Request.VideoPath.empty() ? 0 : HoldRefreshes), Request.Rate);
+        FramesUpTo(refreshes + (request_.VideoPath.empty() ? 0 : HoldRefreshes), request_.Rate);
     // A failure of the tool's own run has been told already; the workers' would repeat it.
     bool ok = WaitForWorkers(frames, !musicOk) && musicOk;
-    for (int i = 0; ok && i < Workers; ++i) {
-        if (Board->Refreshes[i] != refreshes) {
+    for (int i = 0; ok && i < workers_; ++i) {
+        if (board_->Refreshes[i] != refreshes) {
             Say("the recording's workers saw another run than the tool; nothing was written");
             ok = false;
         }
     }
-    if (ok && !Request.VideoPath.empty()) {
+    if (ok && !request_.VideoPath.empty()) {
         std::vector<std::string> segments;
         std::vector<uint64_t> counts;
-        for (uint64_t first = 0, j = 0; first < frames; first += SegmentFrames, ++j) {
-            segments.push_back(SegmentPath(TempDir, j));
-            counts.push_back(std::min(SegmentFrames, frames - first));
+        for (uint64_t first = 0, j = 0; first < frames; first += segmentFrames_, ++j) {
+            segments.push_back(SegmentPath(tempDir_, j));
+            counts.push_back(std::min(segmentFrames_, frames - first));
         }
-        std::string finished = TempDir + "/video" + Extension(Request.VideoPath);
+        std::string finished = tempDir_ + "/video" + Extension(request_.VideoPath);
         int64_t offset =
             static_cast<int64_t>(audioStart) - static_cast<int64_t>(RefreshTickMicros(1));
         std::string reason;
-        ok = AssembleVideo(segments, counts, Request.Rate, Format, audio, offset, finished, reason);
+        ok = AssembleVideo(segments, counts, request_.Rate, format_, audio, offset, finished,
+                           reason);
         if (ok) {
-            Finished = finished;
+            finished_ = finished;
         } else if (!CaptureInterrupted()) {
-            Say("cannot write the video " + Request.VideoPath + ": " + reason);
+            Say("cannot write the video " + request_.VideoPath + ": " + reason);
         }
     }
     return ok && !CaptureInterrupted();
 }
 
 bool CaptureRecording::PutInPlace() {
-    if (!Finished.empty() && std::rename(Finished.c_str(), Request.VideoPath.c_str()) != 0) {
-        Say("cannot write the video " + Request.VideoPath + ": " + std::strerror(errno));
+    if (!finished_.empty() && std::rename(finished_.c_str(), request_.VideoPath.c_str()) != 0) {
+        Say("cannot write the video " + request_.VideoPath + ": " + std::strerror(errno));
         return false;
     }
-    Finished.clear();
-    FramesStarted = false; // the frames are the run's result now
-    MadeDirs.clear();
+    finished_.clear();
+    framesStarted_ = false; // the frames are the run's result now
+    madeDirs_.clear();
     return true;
 }
 
 void CaptureRecording::Abandon() {
-    for (int fd : ResultPipes) {
+    for (int fd : resultPipes_) {
         ::close(fd);
     }
-    ResultPipes.clear();
+    resultPipes_.clear();
     // Every worker is gone before this returns; each waits for its own encoders first.
-    for (pid_t pid : Pids) {
+    for (pid_t pid : pids_) {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
         }
     }
-    for (pid_t pid : Pids) {
+    for (pid_t pid : pids_) {
         while (pid > 0 && ::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    Pids.clear();
+    pids_.clear();
     std::error_code error;
-    if (FramesStarted) {
-        for (const auto& entry : std::filesystem::directory_iterator(Request.FramesDir, error)) {
+    if (framesStarted_) {
+        for (const auto& entry : std::filesystem::directory_iterator(request_.FramesDir, error)) {
             if (IsFrameName(entry.path().filename().string())) {
                 std::filesystem::remove(entry.path(), error);
             }
         }
-        FramesStarted = false;
+        framesStarted_ = false;
     }
-    if (!TempDir.empty()) {
-        std::filesystem::remove_all(TempDir, error);
-        TempDir.clear();
+    if (!tempDir_.empty()) {
+        std::filesystem::remove_all(tempDir_, error);
+        tempDir_.clear();
     }
     // Directories made for the frames, deepest first; one that holds anything else stays.
-    for (const std::string& dir : MadeDirs) {
+    for (const std::string& dir : madeDirs_) {
         ::rmdir(dir.c_str());
     }
-    MadeDirs.clear();
-    for (int fd : Messages) {
+    madeDirs_.clear();
+    for (int fd : messages_) {
         if (fd >= 0) {
             ::close(fd);
         }
     }
-    Messages.clear();
-    if (Board) {
-        ::munmap(Board, sizeof(Shared));
-        Board = nullptr;
+    messages_.clear();
+    if (board_) {
+        ::munmap(board_, sizeof(Shared));
+        board_ = nullptr;
     }
 }
