@@ -33,10 +33,13 @@ class CaptureRecording {
     // recorder on the hooks, each console line's result the tool's); in the tool it sets
     // OPTIONS' console hook so that the workers follow the tool's run.
     int Start(const CaptureRecordingRequest& request, HeadlessOptions& options);
+    // Called by the tool after Start; whether this process is one of the workers.
     bool IsWorker() const { return worker_ >= 0; }
-    // The WAV the video takes its music from when the user asked for none ("" when no video).
+    // Called by the tool after Start; the WAV the video takes its music from when the user asked
+    // for none ("" when no video).
     std::string MusicPath() const;
-    // Called by a worker after its run; never returns.
+    // Called by the tool's main in a worker after its run: its length and outcome told to
+    // the tool, the worker ends; never returns.
     [[noreturn]] void EndWorker(bool recorded, uint64_t refreshes);
     // Called by the tool after its run of REFRESHES refreshes, with the finished WAV AUDIO
     // whose first sample sounds at AUDIO_START microseconds (MUSIC_OK false: the music could
