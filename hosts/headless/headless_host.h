@@ -49,11 +49,12 @@ struct HeadlessOptions {
     HeadlessHooks Hooks;
 };
 
-// Called by the tool and the tests before a run; clock and refresh count to 0, keys and hooks
-// as OPTIONS say.
+// Called by HeadlessPowerOn, and by the tests, the benchmarks and the fuzz runs between runs
+// (HeadlessReset({}) drops the hooks of the run before); clock and refresh count to 0, keys
+// and hooks as OPTIONS say.
 void HeadlessReset(const HeadlessOptions& options = {});
-// Called by the tool, the page's video run and the tests before a run: MachinePowerOn() and
-// then HeadlessReset(OPTIONS).
+// Called by the tool, the page's video run, the tests, the benchmarks and the fuzz runs before
+// a run: MachinePowerOn() and then HeadlessReset(OPTIONS).
 void HeadlessPowerOn(const HeadlessOptions& options = {});
 // Called by the tool, the page's video run and the tests at the end of a run, after
 // HeadlessAudioFinish; hands the end to the End hook. Returns false when the hook failed.

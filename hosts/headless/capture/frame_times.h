@@ -16,7 +16,7 @@ constexpr FrameRate RefreshRate{125875, 1796};
 // Refreshes a video holds the last picture for at its end: about a second.
 constexpr uint64_t HoldRefreshes = 70;
 
-// Called by the recorders, the tool and the page's video run; the output frames at RATE that
+// Called by the recorders, the workers and the page's video run; the output frames at RATE that
 // show refreshes 1 .. N: frame K shows the refresh 1 + floor(K * RefreshRate / RATE), so this
 // is ceil(N * RATE / RefreshRate).
 uint64_t FramesUpTo(uint64_t refreshes, FrameRate rate);
