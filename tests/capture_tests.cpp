@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "hosts/common/frame_scale.h"
-#include "hosts/headless/digest.h"
 #include "hosts/headless/capture/recorder.h"
 #include "hosts/headless/capture/video_yuv.h"
+#include "hosts/headless/digest.h"
 #include "machine/host.h"
 #include "machine/monitor.h"
 #include "machine/trace.h"
