@@ -30,9 +30,6 @@ struct HeadlessState {
 
 HeadlessState Host;
 
-// The scan-out's width in text mode (80 cells of 9 pixels); the graphics modes' is 320.
-constexpr int TextPictureWidth = 720;
-
 void DigestPicture(bool changed) {
     if (!changed && !Host.Digest.empty() && !Host.DigestOfText) {
         return;

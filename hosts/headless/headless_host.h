@@ -16,6 +16,10 @@
 // The exit status of a run whose program reads a key after the script's last one.
 constexpr int HeadlessKeysRanOut = 3;
 
+// The scan-out's width in text mode (80 cells of 9 pixels); the graphics modes' is 320. The
+// text mode's cursor and blinking change its picture without any write.
+constexpr int TextPictureWidth = 720;
+
 // A refresh as the hooks see it.
 struct HeadlessRefresh {
     uint64_t N;   // the refresh's number, from 1; at the end of a run, the last one's

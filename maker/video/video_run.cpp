@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hosts/headless/capture/exit_status.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_host.h"
 #include "machine/host.h"
@@ -16,7 +17,6 @@ namespace {
 
 // The capture tool's default keys: yes to music, 22000 Hz, the six pages, Esc.
 const char* const ShowKeys = "y,5,space*5,esc";
-constexpr int RecordingFailed = 74;
 
 double MusicStart = 0, Frames = 0;
 
@@ -34,7 +34,7 @@ EMSCRIPTEN_KEEPALIVE int video_run(int width, int height, int fpsNum, int fpsDen
     options.EchoFd = -1; // the dialogue's lines are in the pictures
     const FrameRate rate{static_cast<uint64_t>(fpsNum), static_cast<uint64_t>(fpsDen)};
     if (record && !HeadlessAudioSetWav(VideoMusicPath)) {
-        return RecordingFailed;
+        return OutputFailed;
     }
     if (record) {
         VideoRecorderStart(width, height, rate, options.Hooks);
@@ -48,7 +48,7 @@ EMSCRIPTEN_KEEPALIVE int video_run(int width, int height, int fpsNum, int fpsDen
         status = VideoStopped;
     }
     if (status == 0 && !music) {
-        status = RecordingFailed;
+        status = OutputFailed;
     }
     // As the capture tool places the music: from the first refresh, the video's first frame.
     MusicStart = static_cast<double>(static_cast<int64_t>(HeadlessAudioWavStart()) -

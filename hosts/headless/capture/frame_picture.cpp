@@ -6,13 +6,6 @@
 #include "hosts/common/frame_scale.h"
 #include "hosts/headless/capture/video_yuv.h"
 
-namespace {
-
-// The scan-out's width in text mode (80 cells of 9 pixels); the graphics modes' is 320.
-constexpr int TextPictureWidth = 720;
-
-} // namespace
-
 void FramePicture::Reset(int width, int height, bool prescaled, bool yuv) {
     *this = FramePicture{};
     width_ = width;
