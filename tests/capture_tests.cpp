@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "hosts/common/frame_scale.h"
+#include "hosts/headless/capture/recorder.h"
+#include "hosts/headless/capture/video_yuv.h"
 #include "hosts/headless/digest.h"
-#include "hosts/headless/headless_recorder.h"
-#include "hosts/headless/video_yuv.h"
 #include "machine/host.h"
 #include "machine/monitor.h"
 #include "machine/trace.h"
@@ -215,7 +215,7 @@ DrawnRun DrawRefreshes(int refreshes, const RecordingOptions& recording) {
     DrawnRun drawn;
     HeadlessOptions options;
     options.EchoFd = -1;
-    options.Recording = recording;
+    EXPECT_TRUE(RecorderStart(recording, options.Hooks));
     auto show = [&] {
         MonitorSettle();
         drawn.Shown.push_back(std::make_unique<Picture>(MonitorPicture()));

@@ -2,8 +2,9 @@
 # The layers of the tree: the machine's stand-ins (machine/) include nothing of the program
 # or the hosts above them, and the program (main/ display/ store/ scenes/ music/) includes
 # nothing of the hosts; neither includes a host's own library (SDL, emscripten); nothing but the
-# maker's own front doors (maker/) includes them. Lists every
-# include that breaks this and fails, or prints nothing and succeeds.
+# maker's own front doors (maker/) includes them; the headless host includes nothing of the
+# capture tool above it (hosts/headless/capture/). Lists every include that breaks this and
+# fails, or prints nothing and succeeds.
 # Usage: layering_check.sh SOURCE_DIR
 set -u
 cd "${1:?usage: layering_check.sh SOURCE_DIR}" || exit 2
@@ -30,6 +31,9 @@ report() {
 report "machine/ includes only machine/" '"' '"machine/' machine
 report "the program includes no host" '"(hosts|tests|tools|bench)/' '' "${program[@]}"
 report "no host library below the hosts" '<(SDL|emscripten)' '' machine "${program[@]}"
+# The headless host knows nothing of the capture tool that stands on it.
+report "the headless host includes nothing of the capture tool" '"hosts/headless/capture/' '' \
+    $(find hosts/headless -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h')
 # The maker's front doors stand above everything else; nothing includes them.
 report "nothing includes the maker" '"maker/' '' machine "${program[@]}" hosts tools
 exit $wrong

@@ -355,7 +355,7 @@ TEST_F(MonitorTest, TheRefreshBeforeAnOverwriteShowsTheStateBeforeIt) {
         HeadlessOptions options;
         options.EchoFd = -1;
         options.FrameDigests = true;
-        ASSERT_TRUE(HeadlessReset(options));
+        HeadlessReset(options);
         Enter(StandardMode);
         SetDacEntry(1, 63, 0, 0);
         SetDacEntry(2, 0, 0, 63);

@@ -1,12 +1,10 @@
 // The headless host: virtual time that moves only when the program waits, the VGA's own
-// refresh ticks on it, keys from the script, and the recordings of each refresh.
+// refresh ticks on it, keys from the script, and each refresh handed to the hooks.
 #include "hosts/headless/headless_host.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <unistd.h>
 
 #include "hosts/headless/digest.h"
@@ -32,9 +30,6 @@ struct HeadlessState {
 
 HeadlessState Host;
 
-// The scan-out's width in text mode (80 cells of 9 pixels); the graphics modes' is 320.
-constexpr int TextPictureWidth = 720;
-
 void DigestPicture(bool changed) {
     if (!changed && !Host.Digest.empty() && !Host.DigestOfText) {
         return;
@@ -48,7 +43,7 @@ void DigestPicture(bool changed) {
 // goes no further: the tool removes what it wrote.
 void Refresh() {
     if (CaptureInterrupted()) {
-        throw ProgramEnd{128 + SIGINT};
+        throw ProgramEnd{InterruptedStatus};
     }
     ++Host.Refreshes;
     bool changed = MonitorPending();
@@ -56,7 +51,9 @@ void Refresh() {
         DigestPicture(changed);
         TraceEvent("refresh " + std::to_string(Host.Refreshes) + " " + Host.Digest);
     }
-    RecorderRefresh(Host.Refreshes, changed);
+    if (Host.Options.Hooks.Refresh) {
+        Host.Options.Hooks.Refresh(HeadlessRefresh{Host.Refreshes, changed});
+    }
     MonitorShown();
 }
 
@@ -95,30 +92,18 @@ bool WriteAll(int fd, const void* data, size_t size, int& error) {
 
 } // namespace
 
-bool HeadlessReset(const HeadlessOptions& options) {
-    RecorderAbandon();
+void HeadlessReset(const HeadlessOptions& options) {
     Host.Options = options;
     Host.Now = 0;
     Host.Refreshes = 0;
     Host.NextKey = 0;
     Host.Digest.clear();
     Host.DigestOfText = false;
-    const RecordingOptions& recording = options.Recording;
-    if (!recording.FramesDir.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(recording.FramesDir, error);
-        if (!std::filesystem::is_directory(recording.FramesDir, error) ||
-            ::access(recording.FramesDir.c_str(), W_OK) != 0) {
-            std::fprintf(stderr, "tovrainv-capture: cannot write the frames into %s\n",
-                         recording.FramesDir.c_str());
-            return false;
-        }
-    }
-    return RecorderStart(recording);
 }
 
 bool HeadlessFinish() {
-    return RecorderFinish(Host.Refreshes);
+    const HeadlessHooks& hooks = Host.Options.Hooks;
+    return !hooks.End || hooks.End(HeadlessRefresh{Host.Refreshes, MonitorPending()});
 }
 
 uint64_t HeadlessRefreshCount() {
@@ -147,7 +132,7 @@ uint16_t HostNextKey() {
         std::fprintf(stderr, "tovrainv-capture: the program reads a key after the last key of "
                              "the script\n");
         std::fflush(stderr);
-        Halt(3);
+        Halt(HeadlessKeysRanOut);
     }
     // Only the text pages read keys over a graphics mode (the dialogue's are on the text
     // screen): each stays up for the hold before its key is taken.
@@ -159,35 +144,17 @@ uint16_t HostNextKey() {
 
 int HostConsoleEcho(const std::string& line) {
     int result = 0;
-    if (Host.Options.EchoResultsIn >= 0) {
-        int32_t value = 0;
-        size_t got = 0;
-        while (got < sizeof value) {
-            ssize_t n = ::read(Host.Options.EchoResultsIn, reinterpret_cast<char*>(&value) + got,
-                               sizeof value - got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return EPIPE; // the first run is gone: this one stops too
-            }
-            got += static_cast<size_t>(n);
-        }
-        return value;
-    }
     if (Host.Options.EchoFd >= 0) {
         std::string out = line + "\n";
         WriteAll(Host.Options.EchoFd, out.data(), out.size(), result);
     }
-    int32_t value = result;
-    for (int fd : Host.Options.EchoResultsOut) {
-        int ignored = 0;
-        WriteAll(fd, &value, sizeof value, ignored);
+    if (Host.Options.Hooks.ConsoleLine) {
+        result = Host.Options.Hooks.ConsoleLine(line, result);
     }
     return result;
 }
 
-bool HeadlessPowerOn(const HeadlessOptions& options) {
+void HeadlessPowerOn(const HeadlessOptions& options) {
     MachinePowerOn();
-    return HeadlessReset(options);
+    HeadlessReset(options);
 }

@@ -1,52 +1,80 @@
 // The headless, deterministic host: a virtual clock in microseconds from 0, the refreshes of
-// the VGA's 400-line timing on it, keys from a script, console lines to a file descriptor,
-// and recordings of what every refresh shows. The capture tool and the tests drive it.
+// the VGA's 400-line timing on it, keys from a script and console lines to a file descriptor.
+// Whatever watches a run (a recorder of its pictures, runs that repeat another) does so
+// through the hooks below; the host itself writes nothing but the trace. The capture tool
+// and the tests drive it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "hosts/headless/headless_recorder.h"
-#include "machine/host.h" // the refresh ticks of the virtual clock
+#include "machine/host.h"    // the refresh ticks of the virtual clock
+#include "machine/monitor.h" // the pictures the hooks are shown
+
+// The exit status of a run whose program reads a key after the script's last one.
+constexpr int HeadlessKeysRanOut = 3;
+
+// The scan-out's width in text mode (80 cells of 9 pixels); the graphics modes' is 320. The
+// text mode's cursor and blinking change its picture without any write.
+constexpr int TextPictureWidth = 720;
+
+// A refresh as the hooks see it.
+struct HeadlessRefresh {
+    uint64_t N;   // the refresh's number, from 1; at the end of a run, the last one's
+    bool Changed; // something was drawn since refresh N - 1 (at the end: since refresh N)
+    // What refresh N shows (at the end: what the next refresh would), made when first asked
+    // for: a hook that takes no picture costs the run nothing.
+    const Picture& Shown() const { return MonitorPicture(); }
+};
+
+// What the host tells whoever watches a run. Each is optional.
+struct HeadlessHooks {
+    // Called by the host at every refresh, before it is marked shown.
+    std::function<void(const HeadlessRefresh& refresh)> Refresh;
+    // Called by the host after each console line went to the echo's descriptor (or nowhere),
+    // with the write's result (0 or an errno value); returns the result the program sees.
+    std::function<int(const std::string& line, int result)> ConsoleLine;
+    // Called by HeadlessFinish at the end of a run: the refresh is the last one, Changed true
+    // when the program drew something after it. Returns false when the hook's own work failed.
+    std::function<bool(const HeadlessRefresh& last)> End;
+};
 
 struct HeadlessOptions {
     std::vector<uint16_t> Keys; // BIOS codes (scan << 8 | character), in reading order
     bool FrameDigests = false;  // digest every refreshed picture even without a trace
-    RecordingOptions Recording; // PNG frames and video pieces (none by default)
     int EchoFd = 1;             // where console lines are echoed; -1 drops them
-    // A run that repeats another one (to share its recording) echoes nothing: each console
-    // line has the result the first run's line had, read from here as an int.
-    int EchoResultsIn = -1;
-    std::vector<int> EchoResultsOut; // where each line's result goes for the repeating runs
     // How long a text page stays up before its key is taken, in microseconds. A text page's
     // key is one the program reads while the monitor shows a graphics mode: the dialogue
     // reads its keys on the text screen, the six pages over the planar picture. The
     // refreshes inside the hold happen as in a wait.
     uint64_t HoldMicros = 0;
+    HeadlessHooks Hooks;
 };
 
-// Called by the tool and the tests before a run; clock and refresh count to 0, keys and
-// recordings as OPTIONS say. Returns false (with a message on stderr) when a recording
-// cannot be started.
-bool HeadlessReset(const HeadlessOptions& options = {});
-// Called by the tool and the tests before a run: MachinePowerOn() and then
-// HeadlessReset(OPTIONS), whose result it returns.
-bool HeadlessPowerOn(const HeadlessOptions& options = {});
-// Called by the tool and the tests at the end of a run, after HeadlessAudioFinish; finishes
-// the recordings. Returns false (with a message) when one of them could not be written.
+// Called by HeadlessPowerOn, and by the tests, the benchmarks and the fuzz runs between runs
+// (HeadlessReset({}) drops the hooks of the run before); clock and refresh count to 0, keys
+// and hooks as OPTIONS say.
+void HeadlessReset(const HeadlessOptions& options = {});
+// Called by the tool, the page's video run, the tests, the benchmarks and the fuzz runs before
+// a run: MachinePowerOn() and then HeadlessReset(OPTIONS).
+void HeadlessPowerOn(const HeadlessOptions& options = {});
+// Called by the tool, the page's video run and the tests at the end of a run, after
+// HeadlessAudioFinish; hands the end to the End hook. Returns false when the hook failed.
 bool HeadlessFinish();
 
-// Reads a key script: comma-separated tokens, a printable character for itself or a key
-// name (esc, enter, space, tab, backspace, comma, ctrl+c, ctrl+break, f1..f12, up, down,
-// left, right, home, end, pgup, pgdn, ins, del), each optionally followed by *N to repeat
-// it N times. Returns false and sets ERROR for a bad script.
+// Called by the tool, the page's video run and the tests; reads a key script: comma-separated
+// tokens, a printable character for itself or a key name (esc, enter, space, tab, backspace, comma,
+// ctrl+c, ctrl+break, f1..f12, up, down, left, right, home, end, pgup, pgdn, ins, del), each
+// optionally followed by *N to repeat it N times. Returns false and sets ERROR for a bad script.
 bool ParseKeyScript(const std::string& spec, std::vector<uint16_t>& keys, std::string& error);
 // Called by the tool's --help; the key names above, comma-separated, in the order of their table.
 std::string KeyScriptNames();
 
-// The refreshes so far (the frame number of the last one).
+// Called by the tool, the page's video run and the tests; the refreshes so far (the frame
+// number of the last one).
 uint64_t HeadlessRefreshCount();
-// The sha256 of the last refreshed picture, the monitor's scan-out at its own size (RGB), as
-// the trace has it; "" until a refresh computed one (with a trace or FrameDigests).
+// Called by the tests; the sha256 of the last refreshed picture, the monitor's scan-out at its own
+// size (RGB), as the trace has it; "" until a refresh computed one (with a trace or FrameDigests).
 std::string HeadlessFrameDigest();

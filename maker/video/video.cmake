@@ -1,14 +1,16 @@
 # The video made in a page: the core on the headless host's deterministic parts (its clock,
 # refreshes, key script and music in step with virtual time), compiled to WebAssembly as a
-# module of its own that a Worker runs, with a recorder that hands every frame to the
-# browser's encoders; then the one script the maker page carries, with the muxer from npm
+# module of its own that a Worker runs, with a recorder on the host's hooks that makes every
+# frame as the capture tool does (its frame times and picture) and hands it to the browser's
+# encoders; then the one script the maker page carries, with the muxer from npm
 # (maker/video/node_modules, installed from its lock) bundled in. Included by the browser
 # build (hosts/web/CMakeLists.txt), whose core sources and libopenmpt it uses.
 set(VIDEO_DIR ${ROOT}/maker/video)
 set(VIDEO_HEADLESS_SOURCES
     ${ROOT}/hosts/headless/headless_host.cpp ${ROOT}/hosts/headless/headless_audio.cpp
     ${ROOT}/hosts/headless/key_script.cpp ${ROOT}/hosts/headless/interrupts.cpp
-    ${ROOT}/hosts/headless/frame_times.cpp ${ROOT}/hosts/headless/video_yuv.cpp)
+    ${ROOT}/hosts/headless/capture/frame_times.cpp ${ROOT}/hosts/headless/capture/frame_picture.cpp
+    ${ROOT}/hosts/headless/capture/video_yuv.cpp)
 add_executable(tovrainv_video ${CORE_SOURCES} ${HOST_COMMON_SOURCES} ${VIDEO_HEADLESS_SOURCES}
     ${VIDEO_DIR}/video_recorder.cpp ${VIDEO_DIR}/video_run.cpp ${VIDEO_DIR}/digest_off.cpp)
 set_target_properties(tovrainv_video PROPERTIES OUTPUT_NAME tovrainv-video-run SUFFIX ".js")

@@ -1,16 +1,13 @@
-// The recorder of the video made in a page: every output frame the headless host's
-// refreshes show is scaled as the capture tool scales it, turned into the same YUV, and
-// handed to the page's encoder. The picture is made once and handed on again for as long as
-// the screen does not change; the encoder's queue is let drain whenever it has grown.
+// The page's recorder on the headless host's hooks: the capture tool's picture (the same
+// scaling, the same YUV), made once and handed on again for as long as the screen does not
+// change; the encoder's queue is let drain whenever it has grown.
+#include "maker/video/video_recorder.h"
+
 #include <cstdint>
-#include <vector>
 
 #include <emscripten.h>
 
-#include "hosts/common/frame_scale.h"
-#include "hosts/headless/headless_recorder.h"
-#include "hosts/headless/video_yuv.h"
-#include "machine/monitor.h"
+#include "hosts/headless/capture/frame_picture.h"
 #include "machine/runtime.h"
 #include "maker/video/video_run.h"
 
@@ -25,35 +22,21 @@ EM_ASYNC_JS(int, video_drain, (), { return await TovraVideoWorker.drain(); });
 namespace {
 
 struct VideoRecorder {
-    bool Active = false;
-    RecordingOptions Options;
-    std::vector<uint8_t> Rgb, Yuv;
-    bool Have = false, Dirty = true, Text = false;
-    bool Handed = false; // the frame in Yuv has been handed on since it was made
+    bool Active = false; // the hooks outlive the run they were set for
+    int Width = 0, Height = 0;
+    FrameRate Rate = RefreshRate;
+    FramePicture Frame;
+    uint64_t Handed = 0; // the version of the picture handed on last (0: none yet)
 };
 
 VideoRecorder Rec;
 
-void TakePicture() {
-    if (Rec.Have && !Rec.Dirty && !Rec.Text) {
-        return;
-    }
-    const Picture& picture = MonitorPicture();
-    // The text mode's cursor and blinking characters change the picture without a write.
-    Rec.Text = picture.Width == 720;
-    ScaleFrame(picture, Rec.Options.Width, Rec.Options.Height, PixelFormat::Rgb24, Rec.Rgb.data());
-    RgbToYuv420(Rec.Rgb.data(), Rec.Options.Width, Rec.Options.Height, Rec.Yuv.data());
-    Rec.Have = true;
-    Rec.Dirty = false;
-    Rec.Handed = false;
-}
-
-void Emit(uint64_t k) {
-    bool same = Rec.Have && !Rec.Dirty && !Rec.Text && Rec.Handed;
-    TakePicture();
-    int answer = video_frame(static_cast<double>(k), Rec.Yuv.data(), Rec.Options.Width,
-                             Rec.Options.Height, same ? 1 : 0);
-    Rec.Handed = true;
+void Emit(const HeadlessRefresh& refresh, uint64_t k) {
+    Rec.Frame.Take(refresh);
+    bool same = Rec.Frame.Version() == Rec.Handed;
+    int answer = video_frame(static_cast<double>(k), Rec.Frame.Yuv().data(), Rec.Width, Rec.Height,
+                             same ? 1 : 0);
+    Rec.Handed = Rec.Frame.Version();
     if (answer == 1) {
         answer = video_drain();
     }
@@ -63,43 +46,29 @@ void Emit(uint64_t k) {
     }
 }
 
-} // namespace
-
-bool RecorderStart(const RecordingOptions& options) {
-    RecorderAbandon();
-    if (options.Width <= 0 || options.Height <= 0) {
-        return true; // a run that only counts its frames
-    }
-    Rec.Options = options;
-    Rec.Rgb.assign(static_cast<size_t>(options.Width) * options.Height * 3, 0);
-    Rec.Yuv.assign(Yuv420Bytes(options.Width, options.Height), 0);
-    Rec.Active = true;
-    return true;
-}
-
-void RecorderRefresh(uint64_t n, bool changed) {
+void Refresh(const HeadlessRefresh& refresh) {
     if (!Rec.Active) {
         return;
     }
-    Rec.Dirty = Rec.Dirty || changed;
-    uint64_t last = FramesUpTo(n, Rec.Options.Rate);
-    for (uint64_t k = FramesUpTo(n - 1, Rec.Options.Rate); k < last; ++k) {
-        Emit(k);
+    Rec.Frame.Note(refresh);
+    uint64_t last = FramesUpTo(refresh.N, Rec.Rate);
+    for (uint64_t k = FramesUpTo(refresh.N - 1, Rec.Rate); k < last; ++k) {
+        Emit(refresh, k);
     }
 }
 
-bool RecorderFinish(uint64_t refreshes) {
+bool End(const HeadlessRefresh& last) {
     if (!Rec.Active) {
         return true;
     }
     // What the program drew last shows at the next refresh and stays on the screen, as the
     // capture tool's video holds it.
-    Rec.Dirty = Rec.Dirty || MonitorPending();
+    Rec.Frame.Note(last);
     bool ok = true;
     try {
-        uint64_t last = FramesUpTo(refreshes + HoldRefreshes, Rec.Options.Rate);
-        for (uint64_t k = FramesUpTo(refreshes, Rec.Options.Rate); k < last; ++k) {
-            Emit(k);
+        uint64_t end = FramesUpTo(last.N + HoldRefreshes, Rec.Rate);
+        for (uint64_t k = FramesUpTo(last.N, Rec.Rate); k < end; ++k) {
+            Emit(last, k);
         }
     } catch (const ProgramEnd&) {
         ok = false;
@@ -108,6 +77,15 @@ bool RecorderFinish(uint64_t refreshes) {
     return ok;
 }
 
-void RecorderAbandon() {
+} // namespace
+
+void VideoRecorderStart(int width, int height, FrameRate rate, HeadlessHooks& hooks) {
     Rec = VideoRecorder{};
+    Rec.Width = width;
+    Rec.Height = height;
+    Rec.Rate = rate;
+    Rec.Frame.Reset(width, height, false, true);
+    Rec.Active = true;
+    hooks.Refresh = Refresh;
+    hooks.End = End;
 }

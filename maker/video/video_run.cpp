@@ -7,15 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "hosts/headless/capture/exit_status.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_host.h"
 #include "machine/host.h"
+#include "maker/video/video_recorder.h"
 
 namespace {
 
 // The capture tool's default keys: yes to music, 22000 Hz, the six pages, Esc.
 const char* const ShowKeys = "y,5,space*5,esc";
-constexpr int RecordingFailed = 74;
 
 double MusicStart = 0, Frames = 0;
 
@@ -30,17 +31,15 @@ EMSCRIPTEN_KEEPALIVE int video_run(int width, int height, int fpsNum, int fpsDen
     std::string error;
     ParseKeyScript(ShowKeys, options.Keys, error);
     options.HoldMicros = static_cast<uint64_t>(holdMicros);
-    options.EchoFd = -1;                          // the dialogue's lines are in the pictures
-    options.Recording.Width = record ? width : 0; // no size: the recorder stays idle
-    options.Recording.Height = record ? height : 0;
-    options.Recording.Rate = {static_cast<uint64_t>(fpsNum), static_cast<uint64_t>(fpsDen)};
+    options.EchoFd = -1; // the dialogue's lines are in the pictures
+    const FrameRate rate{static_cast<uint64_t>(fpsNum), static_cast<uint64_t>(fpsDen)};
     if (record && !HeadlessAudioSetWav(VideoMusicPath)) {
-        return RecordingFailed;
+        return OutputFailed;
     }
-    if (!HeadlessPowerOn(options)) {
-        HeadlessAudioFinish();
-        return RecordingFailed;
+    if (record) {
+        VideoRecorderStart(width, height, rate, options.Hooks);
     }
+    HeadlessPowerOn(options);
     int status = RunProgram();
     bool music = HeadlessAudioFinish() || !record;
     uint64_t refreshes = HeadlessRefreshCount();
@@ -49,12 +48,12 @@ EMSCRIPTEN_KEEPALIVE int video_run(int width, int height, int fpsNum, int fpsDen
         status = VideoStopped;
     }
     if (status == 0 && !music) {
-        status = RecordingFailed;
+        status = OutputFailed;
     }
     // As the capture tool places the music: from the first refresh, the video's first frame.
     MusicStart = static_cast<double>(static_cast<int64_t>(HeadlessAudioWavStart()) -
                                      static_cast<int64_t>(RefreshTickMicros(1)));
-    Frames = static_cast<double>(FramesUpTo(refreshes + HoldRefreshes, options.Recording.Rate));
+    Frames = static_cast<double>(FramesUpTo(refreshes + HoldRefreshes, rate));
     return status;
 }
 

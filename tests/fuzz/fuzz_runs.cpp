@@ -95,9 +95,7 @@ void PowerOn(const std::vector<uint16_t>& keys) {
     HeadlessOptions options;
     options.Keys = keys;
     options.EchoFd = -1;
-    if (!HeadlessPowerOn(options)) {
-        throw std::runtime_error("the headless host does not start");
-    }
+    HeadlessPowerOn(options);
 }
 
 const std::vector<uint16_t>& ShowKeyCodes() {

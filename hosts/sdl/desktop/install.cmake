@@ -34,8 +34,8 @@ configure_file(${desktop_dir}/app.metainfo.xml.in ${staged}/${TOVRA_APP_ID}.meta
 # own copy takes them from their archives and sits at a fixed address for the tests, which start
 # it many times. Stripped as a packager's strip does (.comment and .note too), then given the
 # offsets of the block in the installed tovrainv.exe.
-add_executable(tovrainv-capture-installed EXCLUDE_FROM_ALL hosts/headless/capture_main.cpp)
-target_link_libraries(tovrainv-capture-installed PRIVATE tovra_headless)
+add_executable(tovrainv-capture-installed EXCLUDE_FROM_ALL hosts/headless/capture/main.cpp)
+target_link_libraries(tovrainv-capture-installed PRIVATE tovra_capture)
 set_target_properties(tovrainv-capture-installed PROPERTIES
     OUTPUT_NAME tovrainv-capture RUNTIME_OUTPUT_DIRECTORY ${staged}/unstripped)
 set(TOVRA_STRIP ${CMAKE_STRIP} --strip-all --remove-section=.comment --remove-section=.note)

@@ -1,8 +1,6 @@
-// Every output frame is made when a refresh shows it: the picture scaled once to the
-// recording size (and turned into YUV for the video) and used again for as long as the
-// screen does not change.
-#include "hosts/headless/headless_recorder.h"
-#include "hosts/common/frame_scale.h"
+// Every output frame is made when a refresh shows it, from the one picture (frame_picture.h)
+// used again for as long as the screen does not change.
+#include "hosts/headless/capture/recorder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,21 +12,16 @@
 #include <vector>
 
 #include "hosts/common/png_writer.h"
+#include "hosts/headless/capture/frame_picture.h"
 #include "hosts/headless/interrupts.h"
-#include "hosts/headless/video_yuv.h"
-#include "machine/monitor.h"
 
 namespace {
 
 struct RecorderState {
-    bool Active = false;
+    bool Active = false; // the hooks outlive the run they were set for
     RecordingOptions Options;
     uint64_t SegmentFrames = 0;
-    // The frame made last, and whether the screen may have changed since.
-    std::vector<uint8_t> Rgb, Yuv;
-    int FrameWidth = 0, FrameHeight = 0;
-    bool Have = false, Dirty = true, Text = false;
-    uint64_t Version = 0;
+    FramePicture Frame;
     // The last PNG written and the frame version it holds.
     std::string LastPng;
     uint64_t LastPngVersion = 0;
@@ -52,36 +45,6 @@ void Error(const std::string& what) {
     Rec.Failed = true;
 }
 
-void TakePicture() {
-    if (Rec.Have && !Rec.Dirty && !Rec.Text) {
-        return;
-    }
-    const Picture& picture = MonitorPicture();
-    // The text mode's cursor and blinking characters change the picture without a write.
-    Rec.Text = picture.Width == 720;
-    if (Rec.Options.Prescaled) {
-        // Larger than the area when the area is smaller than the picture (the factors are
-        // at least 1).
-        const Prescale p =
-            PrescaleFor(picture.Width, picture.Height, Rec.Options.Width, Rec.Options.Height);
-        Rec.Rgb.resize(std::max(Rec.Rgb.size(), static_cast<size_t>(p.Width) * p.Height * 3));
-        PrescaleFrame(picture, p, Rec.Rgb.data());
-        Rec.FrameWidth = p.Width;
-        Rec.FrameHeight = p.Height;
-    } else {
-        ScaleFrame(picture, Rec.Options.Width, Rec.Options.Height, PixelFormat::Rgb24,
-                   Rec.Rgb.data());
-        Rec.FrameWidth = Rec.Options.Width;
-        Rec.FrameHeight = Rec.Options.Height;
-    }
-    if (!Rec.Options.SegmentDir.empty()) {
-        RgbToYuv420(Rec.Rgb.data(), Rec.Options.Width, Rec.Options.Height, Rec.Yuv.data());
-    }
-    Rec.Have = true;
-    Rec.Dirty = false;
-    ++Rec.Version;
-}
-
 // A PNG appears under its name only when it is complete.
 void WriteFramePng(uint64_t k) {
     char name[32];
@@ -90,14 +53,14 @@ void WriteFramePng(uint64_t k) {
     std::string part = Rec.Options.FramesDir + "/." + name + ".part";
     bool ok;
     int error = 0;
-    if (Rec.LastPngVersion == Rec.Version && !Rec.LastPng.empty()) {
+    if (Rec.LastPngVersion == Rec.Frame.Version() && !Rec.LastPng.empty()) {
         std::error_code code;
         ok = std::filesystem::copy_file(Rec.LastPng, part,
                                         std::filesystem::copy_options::overwrite_existing, code);
         error = code.value();
     } else {
         errno = 0;
-        ok = WritePng(part, Rec.FrameWidth, Rec.FrameHeight, Rec.Rgb.data(), true);
+        ok = WritePng(part, Rec.Frame.Width(), Rec.Frame.Height(), Rec.Frame.Rgb(), true);
         error = errno;
     }
     if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
@@ -111,7 +74,7 @@ void WriteFramePng(uint64_t k) {
         return;
     }
     Rec.LastPng = path;
-    Rec.LastPngVersion = Rec.Version;
+    Rec.LastPngVersion = Rec.Frame.Version();
 }
 
 void VideoError(const SegmentEncoder& encoder) {
@@ -146,7 +109,7 @@ void WriteVideoFrame(uint64_t j) {
             return;
         }
     }
-    if (!Rec.Current->Write(Rec.Yuv.data(), Rec.Yuv.size())) {
+    if (!Rec.Current->Write(Rec.Frame.Yuv().data(), Rec.Frame.Yuv().size())) {
         // ffmpeg stopped taking frames: it ended, and its messages say why.
         Rec.Current->EndInput();
         Rec.Current->Finish();
@@ -154,7 +117,7 @@ void WriteVideoFrame(uint64_t j) {
     }
 }
 
-void Emit(uint64_t k, bool png) {
+void Emit(const HeadlessRefresh& refresh, uint64_t k, bool png) {
     uint64_t j = k / Rec.SegmentFrames;
     if (CaptureInterrupted()) {
         Rec.Failed = true; // stopped: nothing more is written, and what was is removed
@@ -163,7 +126,7 @@ void Emit(uint64_t k, bool png) {
         j % static_cast<uint64_t>(Rec.Options.Shares) != static_cast<uint64_t>(Rec.Options.Share)) {
         return;
     }
-    TakePicture();
+    Rec.Frame.Take(refresh);
     if (png && !Rec.Options.FramesDir.empty()) {
         WriteFramePng(k);
     }
@@ -175,57 +138,33 @@ void Emit(uint64_t k, bool png) {
     }
 }
 
-} // namespace
-
-uint64_t SegmentLength(const RecordingOptions& options) {
-    if (options.SegmentFrames) {
-        return options.SegmentFrames;
-    }
-    return std::max<uint64_t>(1, (2 * options.Rate.Num + options.Rate.Den - 1) / options.Rate.Den);
+void Abandon() {
+    Rec.Current.reset();
+    Rec.Closing.reset();
+    Rec = RecorderState{};
 }
 
-std::string SegmentPath(const std::string& dir, uint64_t j) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/seg-%06llu.nut", static_cast<unsigned long long>(j));
-    return dir + name;
-}
-
-bool RecorderStart(const RecordingOptions& options) {
-    RecorderAbandon();
-    if (options.FramesDir.empty() && options.SegmentDir.empty()) {
-        return true;
-    }
-    Rec.Options = options;
-    Rec.SegmentFrames = SegmentLength(options);
-    Rec.Rgb.assign(static_cast<size_t>(options.Width) * options.Height * 3, 0);
-    if (!options.SegmentDir.empty()) {
-        Rec.Yuv.assign(Yuv420Bytes(options.Width, options.Height), 0);
-    }
-    Rec.Active = true;
-    return true;
-}
-
-void RecorderRefresh(uint64_t n, bool changed) {
+void Refresh(const HeadlessRefresh& refresh) {
     if (!Rec.Active) {
         return;
     }
-    Rec.Dirty = Rec.Dirty || changed;
-    uint64_t last = FramesUpTo(n, Rec.Options.Rate);
-    for (uint64_t k = FramesUpTo(n - 1, Rec.Options.Rate); k < last; ++k) {
-        Emit(k, true);
+    Rec.Frame.Note(refresh);
+    uint64_t last = FramesUpTo(refresh.N, Rec.Options.Rate);
+    for (uint64_t k = FramesUpTo(refresh.N - 1, Rec.Options.Rate); k < last; ++k) {
+        Emit(refresh, k, true);
     }
 }
 
-bool RecorderFinish(uint64_t refreshes) {
+bool End(const HeadlessRefresh& last) {
     if (!Rec.Active) {
         return true;
     }
     if (!Rec.Options.SegmentDir.empty()) {
         // What the program drew last shows at the next refresh and stays on the screen.
-        Rec.Dirty = Rec.Dirty || MonitorPending();
-        uint64_t last = FramesUpTo(refreshes + HoldRefreshes, Rec.Options.Rate);
-        for (uint64_t k = FramesUpTo(refreshes, Rec.Options.Rate); k < last; ++k) {
-            Emit(k, false);
+        Rec.Frame.Note(last);
+        uint64_t end = FramesUpTo(last.N + HoldRefreshes, Rec.Options.Rate);
+        for (uint64_t k = FramesUpTo(last.N, Rec.Options.Rate); k < end; ++k) {
+            Emit(last, k, false);
         }
         if (CaptureInterrupted()) {
             Rec.Failed = true;
@@ -245,8 +184,41 @@ bool RecorderFinish(uint64_t refreshes) {
     return ok;
 }
 
-void RecorderAbandon() {
-    Rec.Current.reset();
-    Rec.Closing.reset();
-    Rec = RecorderState{};
+} // namespace
+
+uint64_t SegmentLength(const RecordingOptions& options) {
+    if (options.SegmentFrames) {
+        return options.SegmentFrames;
+    }
+    return std::max<uint64_t>(1, (2 * options.Rate.Num + options.Rate.Den - 1) / options.Rate.Den);
+}
+
+std::string SegmentPath(const std::string& dir, uint64_t j) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/seg-%06llu.nut", static_cast<unsigned long long>(j));
+    return dir + name;
+}
+
+bool RecorderStart(const RecordingOptions& options, HeadlessHooks& hooks) {
+    Abandon();
+    if (options.FramesDir.empty() && options.SegmentDir.empty()) {
+        return true;
+    }
+    if (!options.FramesDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.FramesDir, error);
+        if (!std::filesystem::is_directory(options.FramesDir, error) ||
+            ::access(options.FramesDir.c_str(), W_OK) != 0) {
+            std::fprintf(stderr, "tovrainv-capture: cannot write the frames into %s\n",
+                         options.FramesDir.c_str());
+            return false;
+        }
+    }
+    Rec.Options = options;
+    Rec.SegmentFrames = SegmentLength(options);
+    Rec.Frame.Reset(options.Width, options.Height, options.Prescaled, !options.SegmentDir.empty());
+    Rec.Active = true;
+    hooks.Refresh = Refresh;
+    hooks.End = End;
+    return true;
 }

@@ -1,6 +1,6 @@
 // BT.709 in 16.16 fixed point: Y = 16 + 219/255 (0.2126 R + 0.7152 G + 0.0722 B),
 // U = 128 + 224/255 (B - Y') / 1.8556, V = 128 + 224/255 (R - Y') / 1.5748, rounded.
-#include "hosts/headless/video_yuv.h"
+#include "hosts/headless/capture/video_yuv.h"
 
 namespace {
 

@@ -9,6 +9,6 @@
 constexpr size_t Yuv420Bytes(int width, int height) {
     return static_cast<size_t>(width) * height * 3 / 2;
 }
-// Called by the recorder for every new frame: WIDTH x HEIGHT RGB (both even) into YUV, each
-// chroma sample the mean of its 2x2 pixels.
+// Called by the recordings' picture (frame_picture.h) for every new frame: WIDTH x HEIGHT RGB (both
+// even) into YUV, each chroma sample the mean of its 2x2 pixels.
 void RgbToYuv420(const uint8_t* rgb, int width, int height, uint8_t* yuv);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hosts/common/frame_scale.h"
+#include "hosts/headless/capture/recorder.h"
 #include "hosts/headless/headless_host.h"
 
 struct CaptureRecordingRequest {
@@ -26,15 +27,19 @@ class CaptureRecording {
   public:
     ~CaptureRecording();
     // Called by the tool before its run, before any file is opened: checks that the
-    // recordings can be written and starts the workers. Returns 0, or the exit status for a
-    // recording that cannot be made (with a message on stderr). In a worker it returns 0
-    // with IsWorker() true and OPTIONS set for the worker's run; in the tool it sets
-    // OPTIONS so that the workers follow the tool's run.
+    // recordings can be written, makes the work space and starts the workers. Returns 0, or
+    // the exit status for a recording that cannot be made (with a message on stderr). In a
+    // worker it returns 0 with IsWorker() true and OPTIONS set for the worker's run (its
+    // recorder on the hooks, each console line's result the tool's); in the tool it sets
+    // OPTIONS' console hook so that the workers follow the tool's run.
     int Start(const CaptureRecordingRequest& request, HeadlessOptions& options);
-    bool IsWorker() const { return Worker >= 0; }
-    // The WAV the video takes its music from when the user asked for none ("" when no video).
+    // Called by the tool after Start; whether this process is one of the workers.
+    bool IsWorker() const { return worker_ >= 0; }
+    // Called by the tool after Start; the WAV the video takes its music from when the user asked
+    // for none ("" when no video).
     std::string MusicPath() const;
-    // Called by a worker after its run; never returns.
+    // Called by the tool's main in a worker after its run: its length and outcome told to
+    // the tool, the worker ends; never returns.
     [[noreturn]] void EndWorker(bool recorded, uint64_t refreshes);
     // Called by the tool after its run of REFRESHES refreshes, with the finished WAV AUDIO
     // whose first sample sounds at AUDIO_START microseconds (MUSIC_OK false: the music could
@@ -50,19 +55,26 @@ class CaptureRecording {
     void Abandon();
 
   private:
+    // The steps of Start, each returning 0 or Start's exit status.
+    int CheckOutputs();
+    int MakeWorkspace();
+    int ForkWorkers(HeadlessOptions& options);
+    // In worker I, after the fork: its share of RECORDING, each console line's result read
+    // from RESULTS.
+    void BecomeWorker(int i, RecordingOptions& recording, int results, HeadlessOptions& options);
     // Waits for the workers; false when one failed (telling why unless QUIET) or an interrupt
     // came.
     bool WaitForWorkers(uint64_t frames, bool quiet);
 
-    CaptureRecordingRequest Request;
-    VideoFormat Format{VideoCodec::H264, true};
-    std::string TempDir, Finished;
-    std::vector<std::string> MadeDirs; // for the frames, deepest first
-    bool FramesStarted = false;        // frames may lie in the directory: they are this run's
-    int Worker = -1, Workers = 0;
-    std::vector<pid_t> Pids;
-    std::vector<int> ResultPipes, Messages;
-    struct Shared* Board = nullptr;
-    uint64_t SegmentFrames = 0;
-    std::chrono::steady_clock::time_point Started;
+    CaptureRecordingRequest request_;
+    VideoFormat format_{VideoCodec::H264, true};
+    std::string tempDir_, finished_;
+    std::vector<std::string> madeDirs_; // for the frames, deepest first
+    bool framesStarted_ = false;        // frames may lie in the directory: they are this run's
+    int worker_ = -1, workers_ = 0;
+    std::vector<pid_t> pids_;
+    std::vector<int> resultPipes_, messages_;
+    struct Shared* board_ = nullptr;
+    uint64_t segmentFrames_ = 0;
+    std::chrono::steady_clock::time_point started_;
 };

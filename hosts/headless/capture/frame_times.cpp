@@ -1,6 +1,6 @@
-// Which output frames a run's refreshes show: apart from the recorder, so that a recorder of
-// another host (the video made in a page) counts its frames the same way.
-#include "hosts/headless/headless_recorder.h"
+// The frames a run's refreshes show: apart from the recorders, so that the page's video run
+// counts them without a recorder of its own.
+#include "hosts/headless/capture/frame_times.h"
 
 uint64_t FramesUpTo(uint64_t refreshes, FrameRate rate) {
     unsigned __int128 b = static_cast<unsigned __int128>(rate.Num) * RefreshRate.Den;

@@ -1,4 +1,4 @@
-#include "hosts/headless/headless_video.h"
+#include "hosts/headless/capture/video.h"
 
 #include <cerrno>
 #include <csignal>
@@ -177,9 +177,9 @@ std::string FfmpegReason(int log) {
 bool SegmentEncoder::Start(const std::string& path, const VideoFormat& format, int width,
                            int height, FrameRate rate) {
     Abandon();
-    Path = path;
-    if (Log < 0) {
-        Log = NewLog();
+    path_ = path;
+    if (log_ < 0) {
+        log_ = NewLog();
     }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -209,20 +209,20 @@ bool SegmentEncoder::Start(const std::string& path, const VideoFormat& format, i
     args.insert(args.end(),
                 {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
                  "-color_trc", "bt709", "-color_range", "tv", "-f", "nut", "-y", path});
-    Encoder = SpawnFfmpeg(args, ends[0], Log);
+    encoder_ = SpawnFfmpeg(args, ends[0], log_);
     ::close(ends[0]);
-    if (Encoder < 0) {
+    if (encoder_ < 0) {
         ::close(ends[1]);
         return false;
     }
-    Pipe = ends[1];
+    pipe_ = ends[1];
     return true;
 }
 
 bool SegmentEncoder::Write(const uint8_t* yuv, size_t size) {
     size_t done = 0;
-    while (Pipe >= 0 && done < size) {
-        ssize_t n = ::write(Pipe, yuv + done, size - done);
+    while (pipe_ >= 0 && done < size) {
+        ssize_t n = ::write(pipe_, yuv + done, size - done);
         if (n < 0 && errno == EINTR && !CaptureInterrupted()) {
             continue;
         }
@@ -231,51 +231,51 @@ bool SegmentEncoder::Write(const uint8_t* yuv, size_t size) {
         }
         done += static_cast<size_t>(n);
     }
-    return Pipe >= 0;
+    return pipe_ >= 0;
 }
 
 void SegmentEncoder::EndInput() {
-    if (Pipe >= 0) {
-        ::close(Pipe);
-        Pipe = -1;
+    if (pipe_ >= 0) {
+        ::close(pipe_);
+        pipe_ = -1;
     }
 }
 
 bool SegmentEncoder::Finish() {
     EndInput();
-    if (Encoder < 0) {
+    if (encoder_ < 0) {
         return false;
     }
-    bool ok = WaitFor(Encoder);
-    Encoder = -1;
+    bool ok = WaitFor(encoder_);
+    encoder_ = -1;
     if (!ok) {
-        ::unlink(Path.c_str());
+        ::unlink(path_.c_str());
     }
     return ok;
 }
 
 std::string SegmentEncoder::Reason() const {
-    return FfmpegReason(Log);
+    return FfmpegReason(log_);
 }
 
 void SegmentEncoder::Abandon() {
-    if (Pipe >= 0) {
-        ::close(Pipe);
-        Pipe = -1;
+    if (pipe_ >= 0) {
+        ::close(pipe_);
+        pipe_ = -1;
     }
-    if (Encoder >= 0) {
+    if (encoder_ >= 0) {
         // The piece is thrown away: ffmpeg need not finish it.
-        ::kill(Encoder, SIGTERM);
-        WaitFor(Encoder);
-        Encoder = -1;
-        ::unlink(Path.c_str());
+        ::kill(encoder_, SIGTERM);
+        WaitFor(encoder_);
+        encoder_ = -1;
+        ::unlink(path_.c_str());
     }
 }
 
 SegmentEncoder::~SegmentEncoder() {
     Abandon();
-    if (Log >= 0) {
-        ::close(Log);
+    if (log_ >= 0) {
+        ::close(log_);
     }
 }
 

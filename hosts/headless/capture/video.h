@@ -9,12 +9,7 @@
 #include <sys/types.h>
 #include <vector>
 
-// A frame rate as a fraction: NUM / DEN frames a second.
-struct FrameRate {
-    uint64_t Num, Den;
-};
-// The VGA's refresh: 25.175 MHz / (800 x 449) = 125875 / 1796.
-constexpr FrameRate RefreshRate{125875, 1796};
+#include "hosts/headless/capture/frame_times.h"
 
 // The codecs a video file's name asks for: H.264 and AAC in .mp4, .mov and .mkv, VP9 and
 // Opus in .webm.
@@ -23,13 +18,13 @@ struct VideoFormat {
     VideoCodec Codec;
     bool FastStart; // the index at the front, so that a player starts before the download ends
 };
-// Called by the capture tool; false when PATH's extension is none of the above.
+// Called by the workers' checks; false when PATH's extension is none of the above.
 bool VideoFormatFor(const std::string& path, VideoFormat& format);
-// Called by the capture tool; true when an ffmpeg can be found on the PATH.
+// Called by the workers' checks; true when an ffmpeg can be found on the PATH.
 bool FfmpegFound();
-// Called by the encoders; why ffmpeg failed, from the messages it wrote into the file LOG:
-// the C library's words for the failed call ("No space left on device") where it gave them,
-// else its last line.
+// Called by the encoders and AssembleVideo; why ffmpeg failed, from the messages it wrote into the
+// file LOG: the C library's words for the failed call ("No space left on device") where it gave
+// them, else its last line.
 std::string FfmpegReason(int log);
 
 // One piece of the video: WIDTH x HEIGHT YUV 4:2:0 frames at RATE into PATH (NUT, which keeps
@@ -40,33 +35,33 @@ class SegmentEncoder {
     SegmentEncoder(const SegmentEncoder&) = delete;
     SegmentEncoder& operator=(const SegmentEncoder&) = delete;
     ~SegmentEncoder();
-    // Starts ffmpeg; its messages are kept for Reason. Returns false when it cannot be started.
+    // Called by the recorder for each piece: starts ffmpeg; its messages are kept for Reason.
+    // Returns false when it cannot be started.
     bool Start(const std::string& path, const VideoFormat& format, int width, int height,
                FrameRate rate);
-    bool Running() const { return Pipe >= 0; }
-    // Hands one frame to the encoder; false when it stopped taking them.
+    // Called by the recorder; hands one frame to the encoder; false when it stopped taking them.
     bool Write(const uint8_t* yuv, size_t size);
-    // Ends the frames; ffmpeg goes on to finish the piece.
+    // Called by the recorder; ends the frames: ffmpeg goes on to finish the piece.
     void EndInput();
-    // Ends the piece; true when ffmpeg wrote it in full.
+    // Called by the recorder; ends the piece: true when ffmpeg wrote it in full.
     bool Finish();
-    // Stops the encoder and removes what it wrote.
+    // Called by Start and on destruction: stops the encoder and removes what it wrote.
     void Abandon();
-    // Why the encoder failed, in the words of FfmpegReason.
+    // Called by the recorder; why the encoder failed, in the words of FfmpegReason.
     std::string Reason() const;
 
   private:
-    std::string Path;
-    int Log = -1;
-    int Pipe = -1;
-    pid_t Encoder = -1;
+    std::string path_;
+    int log_ = -1;
+    int pipe_ = -1;
+    pid_t encoder_ = -1;
 };
 
-// Called by the tool at the end of a run; the finished video: the pieces SEGMENTS (FRAMES[i] frames
-// each) at RATE, and the music from the WAV file AUDIO laid in AUDIO_OFFSET microseconds after the
-// first frame (negative: the music began before it), silence where it does not sound, so that sound
-// and picture last equally long; written to OUTPUT. Returns false on failure, with REASON saying
-// why.
+// Called by the workers' Finish at the end of a run; the finished video: the pieces SEGMENTS
+// (FRAMES[i] frames each) at RATE, and the music from the WAV file AUDIO laid in AUDIO_OFFSET
+// microseconds after the first frame (negative: the music began before it), silence where it does
+// not sound, so that sound and picture last equally long; written to OUTPUT. Returns false on
+// failure, with REASON saying why.
 bool AssembleVideo(const std::vector<std::string>& segments, const std::vector<uint64_t>& frames,
                    FrameRate rate, const VideoFormat& format, const std::string& audio,
                    int64_t audioOffset, const std::string& output, std::string& reason);
