@@ -17,7 +17,7 @@
 #include "machine/runtime.h"
 #include "machine/vga.h"
 
-// The page's side of the waits and of the picture (page.js holds the rest).
+// The page's side of the waits and of the picture (TovraPage, hosts/web/page/face.js).
 EM_ASYNC_JS(int, web_next_frame, (double timeoutMs),
             { return await TovraPage.nextFrame(timeoutMs); });
 EM_ASYNC_JS(void, web_sleep, (double ms), { await TovraPage.sleep(ms); });

@@ -1,5 +1,6 @@
 // The browser host's own entry points beside machine/host.h: what its main and the page's
-// glue call. The glue (page.js) calls the web_* procedures from the page's events.
+// script call. The page's script (hosts/web/page/) calls the web_* procedures from the page's
+// events.
 #pragma once
 
 #include <cstdint>
