@@ -1,7 +1,8 @@
 // The host services in a browser page: real time from performance.now(), refreshes at the
 // page's animation frames, keys from keydown events, the console echoed on the browser's
 // console. The program's waits yield to the browser (ASYNCIFY): a wait for a key sleeps
-// until a key comes, with no timer and no frame loop running.
+// until a key comes, with no frame loop running; only while music plays does the page's pump
+// timer wake it now and then, to tell the mixer the show's clock (web_audio.cpp).
 #include <emscripten.h>
 
 #include <algorithm>
