@@ -2,8 +2,9 @@
 # The layers of the tree: the machine's stand-ins (machine/) include nothing of the program
 # or the hosts above them, and the program (main/ display/ store/ scenes/ music/) includes
 # nothing of the hosts; neither includes a host's own library (SDL, emscripten); nothing but the
-# maker's own front doors (maker/) includes them. Lists every
-# include that breaks this and fails, or prints nothing and succeeds.
+# maker's own front doors (maker/) includes them; in the browser host only the two files that
+# read the program's screen back include the program. Lists every include that breaks this
+# and fails, or prints nothing and succeeds.
 # Usage: layering_check.sh SOURCE_DIR
 set -u
 cd "${1:?usage: layering_check.sh SOURCE_DIR}" || exit 2
@@ -30,6 +31,13 @@ report() {
 report "machine/ includes only machine/" '"' '"machine/' machine
 report "the program includes no host" '"(hosts|tests|tools|bench)/' '' "${program[@]}"
 report "no host library below the hosts" '<(SDL|emscripten)' '' machine "${program[@]}"
+# The browser host reads what the program shows (the text buffer's dialogue, the stored page
+# text) in web_screen.cpp and web_steps.cpp; the rest of it stands on the machine alone.
+mapfile -t web_files < <(find hosts/web \( -name '*.cpp' -o -name '*.h' \) |
+    grep -vE '^hosts/web/web_(screen|steps)[.]cpp$' | sort)
+program_dirs=$(IFS='|'; echo "${program[*]}")
+report "only the browser host's screen readers include the program" "\"($program_dirs)/" '' \
+    "${web_files[@]}"
 # The maker's front doors stand above everything else; nothing includes them.
 report "nothing includes the maker" '"maker/' '' machine "${program[@]}" hosts tools
 exit $wrong
