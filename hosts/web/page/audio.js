@@ -49,6 +49,7 @@ var TovraAudio = (function () {
   let programEnded = false;
   let workletUrl = null;
 
+  // data-audio becomes STATE, one of Shown.
   function show(state) {
     TovraWatch.set('audio', state);
   }
@@ -177,6 +178,8 @@ var TovraAudio = (function () {
     }
   }
 
+  // Called by M's worklet node with what its mixer SAID: ready, failed, ended (the stop's frame
+  // has left it), or its status.
   function mixerSays(m, said) {
     if (said.kind === 'ready') {
       if (m.context.state === 'running') {
