@@ -3,7 +3,8 @@
 # or the hosts above them, and the program (main/ display/ store/ scenes/ music/) includes
 # nothing of the hosts; neither includes a host's own library (SDL, emscripten); nothing but the
 # maker's own front doors (maker/) includes them; the headless host includes nothing of the
-# capture tool above it (hosts/headless/capture/). Lists every include that breaks this and
+# capture tool above it (hosts/headless/capture/); in the browser host only the two files that
+# read the program's screen back include the program. Lists every include that breaks this and
 # fails, or prints nothing and succeeds.
 # Usage: layering_check.sh SOURCE_DIR
 set -u
@@ -34,6 +35,13 @@ report "no host library below the hosts" '<(SDL|emscripten)' '' machine "${progr
 # The headless host knows nothing of the capture tool that stands on it.
 report "the headless host includes nothing of the capture tool" '"hosts/headless/capture/' '' \
     $(find hosts/headless -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h')
+# The browser host reads what the program shows (the text buffer's dialogue, the stored page
+# text) in web_screen.cpp and web_steps.cpp; the rest of it stands on the machine alone.
+mapfile -t web_files < <(find hosts/web \( -name '*.cpp' -o -name '*.h' \) |
+    grep -vE '^hosts/web/web_(screen|steps)[.]cpp$' | sort)
+program_dirs=$(IFS='|'; echo "${program[*]}")
+report "only the browser host's screen readers include the program" "\"($program_dirs)/" '' \
+    "${web_files[@]}"
 # The maker's front doors stand above everything else; nothing includes them.
 report "nothing includes the maker" '"maker/' '' machine "${program[@]}" hosts tools
 exit $wrong

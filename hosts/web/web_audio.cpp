@@ -15,9 +15,10 @@
 
 // clang-format off
 EM_JS(int, web_audio_open,
-      (int rate, const uint8_t* module, int size, int loop, int v1, int v2, int v3, int v4), {
+      (int rate, const uint8_t* module, int size, int loop, int v1, int v2, int v3, int v4,
+       int clockMs), {
     return TovraPage.audioOpen(rate, HEAPU8.slice(module, module + size), loop ? true : false,
-                               [v1, v2, v3, v4]) ? 1 : 0;
+                               [v1, v2, v3, v4], clockMs) ? 1 : 0;
 });
 EM_JS(void, web_audio_clock, (double frame), {
     TovraPage.audioPost({kind: 'clock', s: frame});
@@ -30,10 +31,13 @@ EM_JS(void, web_audio_close, (double frame), { TovraPage.audioClose(frame); });
 
 namespace {
 
-// The mixer hears the show's clock at least this often while the program runs, and the
-// page's pump timer keeps it going while the program waits. The mixer counts on by its own
-// frames in between, so a stamp only mends the two clocks' drift: more often costs messages
-// and buys nothing.
+// The show's clock reaches the mixer this often: from here while the program runs, and from
+// the page's pump timer (hosts/web/page/audio.js, which the open hands it to) while the
+// program waits and the context runs. The mixer counts the show on by its own frames between
+// two stamps, so a stamp only mends the drift between the page's clock and the device's: at
+// 1500 ppm apart that is under 0.4 ms a quarter second, well inside the lead's window. More
+// often costs messages, and waking a waiting page more often costs a phone its battery, for
+// nothing.
 constexpr uint64_t ClockEveryMicros = 250000;
 
 bool Open = false;
@@ -68,7 +72,8 @@ bool HostAudioOpen(uint32_t rate, AudioSource* source) {
     }
     // The source itself is never pulled here: its mixer is not even built on this thread.
     if (!web_audio_open(static_cast<int>(rate), module, static_cast<int>(size), loop ? 1 : 0,
-                        Volumes[0], Volumes[1], Volumes[2], Volumes[3])) {
+                        Volumes[0], Volumes[1], Volumes[2], Volumes[3],
+                        static_cast<int>(ClockEveryMicros / 1000))) {
         return false;
     }
     Open = true;

@@ -1,7 +1,8 @@
 // The host services in a browser page: real time from performance.now(), refreshes at the
 // page's animation frames, keys from keydown events, the console echoed on the browser's
 // console. The program's waits yield to the browser (ASYNCIFY): a wait for a key sleeps
-// until a key comes, with no timer and no frame loop running.
+// until a key comes, with no frame loop running; only while music plays does the page's pump
+// timer wake it now and then, to tell the mixer the show's clock (web_audio.cpp).
 #include <emscripten.h>
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 #include "machine/runtime.h"
 #include "machine/vga.h"
 
-// The page's side of the waits and of the picture (page.js holds the rest).
+// The page's side of the waits and of the picture (TovraPage, hosts/web/page/face.js).
 EM_ASYNC_JS(int, web_next_frame, (double timeoutMs),
             { return await TovraPage.nextFrame(timeoutMs); });
 EM_ASYNC_JS(void, web_sleep, (double ms), { await TovraPage.sleep(ms); });

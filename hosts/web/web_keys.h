@@ -22,7 +22,8 @@ struct DomKeyAction {
     uint16_t Word = 0;  // the BIOS word for the program, 0 for none
 };
 
-// Called by the page's keydown handler; what the key press means.
+// Called by web_keydown (web_host.cpp) for the page's keydown handler; what the key press
+// means.
 DomKeyAction TranslateKeyDown(const DomKeyDown& event);
 
 // Where the physical key CODE sits on a PC keyboard: its PC (set 1) scan code, 0 for keys a
@@ -31,4 +32,5 @@ struct DomKeyPlace {
     uint8_t Scan = 0;
     KeyBlock Block = KeyBlock::Main;
 };
+// Called by TranslateKeyDown; the place of the physical key CODE (web_key_codes.cpp's table).
 DomKeyPlace PlaceOfDomCode(const std::string& code);

@@ -6,20 +6,32 @@
 #include <cstring>
 #include <string>
 
-#include <emscripten.h>
-
 #include "hosts/web/web_page.h"
 #include "machine/host.h"
 #include "machine/runtime.h"
 
-// What the program wrote on standard error (a stop's message), kept by the page.
-EM_JS(int, web_error_text, (char* buffer, int size), {
-    const text = TovraPage.errorLines.join("\n");
-    if (size > 0) {
-        stringToUTF8(text, buffer, size);
+namespace {
+
+// What a stop says on the page, from the program's own record of it: the stop's lines (the
+// run-time error, why the music could not start), and a file the program looked for and did
+// not find, which on the page means a page whose files are broken. Lines are joined by line
+// breaks, with none after the last.
+std::string StopMessage() {
+    std::string text = RunTimeStopText();
+    const std::string& missing = RunTimeMissingFile();
+    if (!missing.empty()) {
+        const std::string line =
+            "tovrainv: " + missing + " was looked for among the page's files and is not there";
+        std::fprintf(stderr, "%s\n", line.c_str());
+        text += line + "\n";
     }
-    return lengthBytesUTF8(text);
-});
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     MachinePowerOn();
@@ -35,13 +47,8 @@ int main(int argc, char** argv) {
     WebProgramStarts();
     int status = RunProgram();
     HostAudioClose();
+    const std::string message = status != 0 ? StopMessage() : std::string();
     std::fflush(stderr);
-    std::string message;
-    if (status != 0) {
-        message.resize(static_cast<size_t>(web_error_text(nullptr, 0)) + 1);
-        web_error_text(message.data(), static_cast<int>(message.size()));
-        message.resize(std::strlen(message.c_str()));
-    }
     WebProgramEnded(status, message);
     return 0;
 }

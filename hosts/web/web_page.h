@@ -1,5 +1,6 @@
 // The browser host's own entry points beside machine/host.h: what its main and the page's
-// glue call. The glue (page.js) calls the web_* procedures from the page's events.
+// script call. The page's script (hosts/web/page/) calls the web_* procedures from the page's
+// events.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@ void WebProgramStarts();
 // Called by main after the program has ended with STATUS: the closing picture (or, after a
 // stop, the stop's message on the text screen) stays on the page, which says how it ended.
 void WebProgramEnded(int status, const std::string& stopMessage);
-// Called by the host on every entry from the program; tells the music's mixer the show's
+// Called by the host's waits (a refresh, a delay, a key); tells the music's mixer the show's
 // clock now and then.
 void WebAudioPump();
 // Called by the host at every key read: tells the page which read it is (the question, the

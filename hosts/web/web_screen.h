@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-// The word a tap gives: in text mode, on a row of the rate menu its digit, on the question row
-// "y", anywhere else none (0), so a stray tap never answers the question; in a graphics mode
-// Space. ROW is the tapped text row (-1 outside the picture), TEXT the 80x25 text buffer.
+// Called by web_tap (web_host.cpp); the word a tap gives: in text mode, on a row of the rate menu
+// its digit, on the question row "y", anywhere else none (0), so a stray tap never answers the
+// question; in a graphics mode Space. ROW is the tapped text row (-1 outside the picture), TEXT the
+// 80x25 text buffer.
 uint16_t TapWord(bool textMode, const uint16_t* text, int row);
 
 // The key read the program waits at, as the page offers controls for it.
@@ -33,13 +34,14 @@ struct ScreenText {
     std::vector<RateAnswer> Rates;  // the rate menu's lines shown, top to bottom
 };
 
-// Called by the host at a key read in text mode; the step and lines of the 80x25 buffer TEXT.
+// Called by web_steps.cpp at a key read in text mode and at the program's end; the step and
+// lines of the 80x25 buffer TEXT.
 ScreenText ReadTextScreen(const uint16_t* text);
 
 // The characters of glyphs 1 to 41 of the program's font, in stored order; glyph 42 is blank.
 extern const char GlyphCharacters[];
 
-// Called by the host at a key read on page PAGE (0..5); the lines of that page in the stored
+// Called by web_steps.cpp at a key read on page PAGE (0..5); the lines of that page in the stored
 // page text GLYPHS (SIZE bytes, glyph numbers), blank lines left out. Numbers without a glyph
 // read as blanks; a text too short for the page gives no lines. FONT (FONT_SIZE bytes), the
 // block's stored glyphs, names each glyph by its pixels (a made block stores the glyphs its

@@ -34,7 +34,8 @@ concurrency=$(( $(nproc) / 3 ))
 status=0
 node --test --test-concurrency="$concurrency" --test-reporter=spec audio.test.js engines.test.js lifecycle.test.js \
     firefox_close.test.js phone.test.js show.test.js events.test.js viewports.test.js picture_check.test.js \
-    served.test.js paths.test.js worklet.test.js weight.test.js verdict.test.js maker.test.js maker_show.test.js \
+    served.test.js paths.test.js worklet.test.js audio_lifecycle.test.js page_parts.test.js weight.test.js \
+    verdict.test.js stops.test.js maker.test.js maker_show.test.js \
     </dev/null || status=$?
 # The videos made in a page keep every core busy encoding as fast as they can: they run
 # after the others, never beside the sound tests, and one file at a time.
