@@ -1,5 +1,5 @@
 # The core: the program's own folders, the machine's stand-ins and the text mode's font
-# (generated from a console font by machine/text_font). A host adds its own procedures to
+# (generated from a console font by tools/text_font). A host adds its own procedures to
 # these and nothing else is taken away than the player's mixer (TOVRA_CORE_MIXER_SOURCES,
 # the only sources that use libopenmpt), which a host that mixes elsewhere replaces; every
 # project that builds the program includes this file.
