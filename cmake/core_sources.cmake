@@ -8,12 +8,19 @@
 # path of the generated font source in the build that provides it.
 set(TOVRA_CORE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(TOVRA_CORE_ROOT ${TOVRA_CORE_ROOT} ABSOLUTE)
+# The machine's stand-ins, named one by one: the fuzz build compiles them apart from the
+# program's code (tests/fuzz/CMakeLists.txt).
+set(TOVRA_CORE_MACHINE_SOURCES)
+foreach(source cp437_table error_output mod_mix modplayer modplayer_check monitor
+        monitor_picture power_on runtime runtime_heap vga)
+    list(APPEND TOVRA_CORE_MACHINE_SOURCES ${TOVRA_CORE_ROOT}/machine/${source}.cpp)
+endforeach()
 set(TOVRA_CORE_MIXER_SOURCES ${TOVRA_CORE_ROOT}/machine/mod_mix.cpp
     ${TOVRA_CORE_ROOT}/machine/modplayer_check.cpp)
 function(tovra_core_sources var font_source)
     file(GLOB sources CONFIGURE_DEPENDS
         ${TOVRA_CORE_ROOT}/main/*.cpp ${TOVRA_CORE_ROOT}/display/*.cpp
         ${TOVRA_CORE_ROOT}/store/*.cpp ${TOVRA_CORE_ROOT}/scenes/*.cpp
-        ${TOVRA_CORE_ROOT}/music/*.cpp ${TOVRA_CORE_ROOT}/machine/*.cpp)
-    set(${var} ${sources} ${font_source} PARENT_SCOPE)
+        ${TOVRA_CORE_ROOT}/music/*.cpp)
+    set(${var} ${sources} ${TOVRA_CORE_MACHINE_SOURCES} ${font_source} PARENT_SCOPE)
 endfunction()
