@@ -28,10 +28,12 @@ int FileRead(FileRec& file, void* buffer, uint32_t count, uint32_t* got);
 // Called by store visits; closes the file. Returns 0 or errno.
 int FileClose(FileRec& file);
 
-// The I/O-result test: when ERROR is not 0, writes "Runtime error NNN at SSSS:OOOO." on stderr
-// and ends the program with exit status ERROR. The place names the calling line.
+// Called by the program after every file and console operation; the I/O-result test: when
+// ERROR is not 0, writes "Runtime error NNN at SSSS:OOOO." on stderr and ends the program
+// with exit status ERROR. The place names the calling line.
 void IoCheck(int error, std::source_location where = std::source_location::current());
-// Ends the program with the run-time stop message for CODE at WHERE. Never returns.
+// Called by IoCheck and the heap's stops; ends the program with the run-time stop message for
+// CODE at WHERE. Never returns.
 [[noreturn]] void RunError(int code, std::source_location where);
 
 // Called by the scenes; returns a block of exactly SIZE bytes from the bounded heap, or stops
@@ -44,8 +46,10 @@ void HeapFree(void* block, uint32_t size,
 // Called by the module player; a block from the same heap, or nullptr when there is no room
 // (no stop, not traced). Give it back with HeapTryFree.
 void* HeapTryGet(uint32_t size);
+// Called by the module player and the music interface; gives back a HeapTryGet block of SIZE.
 void HeapTryFree(void* block, uint32_t size);
-// Called by the hosts before the program starts; sets the heap arena to BYTES (default 589824).
+// Called by RunTimeReset (the default), and by a host's main after MachinePowerOn, before
+// RunProgram (the capture tool's and the page's --heap); sets the heap arena to BYTES.
 void HeapSetArena(uint32_t bytes);
 // The arena that RunTimeReset sets up, and the byte a new block is filled with (a DOS block
 // holds whatever was there; a fixed byte keeps runs alike).
@@ -67,22 +71,28 @@ void BreakOff();
 char ReadKey();
 // Called by the sequence, the fades and the scenes; returns after MS milliseconds.
 void Delay(uint16_t ms);
-// Ends the program with exit status CODE. Never returns.
+// Called by the program sequence at its end, by the stops and by a host procedure that ends
+// the program (HostNextKey); shows what is pending, then ends the program with exit status
+// CODE by throwing ProgramEnd. Never returns.
 [[noreturn]] void Halt(int code);
 
-// Called by the hosts before a run; gives every run-time state its start value.
+// Called by MachinePowerOn; gives every run-time state its start value: no open files, no
+// stop text, the default heap.
 void RunTimeReset();
-// Called by the hosts after a stop; what the stop wrote on the standard error (the stop
-// message, the reason the music could not start), each line ended by a line break.
+// Called by a host that shows a stop itself (the window), after RunProgram; what the stop
+// wrote on the standard error (the stop message, the reason the music could not start), each
+// line ended by a line break.
 const std::string& RunTimeStopText();
 // Called by ErrorWriteLine; keeps LINE for RunTimeStopText.
 void RunTimeNoteStopLine(const std::string& line);
-// Called by the hosts after a stop; the name of the last file an open did not find (ENOENT),
-// "" when every open found its file.
+// Called by a host that shows a stop itself (the window), after RunProgram; the name of the
+// last file an open did not find (ENOENT), "" when every open found its file.
 const std::string& RunTimeMissingFile();
 
-// What Halt throws: the hosts catch it around the program sequence, end the run cleanly
-// (trace, recordings, audio, window) and exit with STATUS.
+// What Halt throws, and a host procedure that ends the program (HostNextKey): RunProgram
+// catches it around the program sequence and returns STATUS as the program's exit status. A
+// host procedure called after RunProgram (a window holding its last picture) may throw it too,
+// and the host's main catches it there.
 struct ProgramEnd {
     int Status;
 };
