@@ -22,10 +22,10 @@ int FileOpen(FileRec& file, const std::string& name);
 // Called by store visits; moves to absolute byte POS (beyond the end is allowed). Returns 0 or
 // errno.
 int FileSeek(FileRec& file, int32_t pos);
-// Called by store visits; reads up to COUNT bytes into BUFFER, *GOT = bytes delivered (a short
-// read is no error; bytes beyond GOT keep their old values). Returns 0 or errno.
+// Called by store visits and the module loader; reads up to COUNT bytes into BUFFER, *GOT = bytes
+// delivered (a short read is no error; bytes beyond GOT keep their old values). Returns 0 or errno.
 int FileRead(FileRec& file, void* buffer, uint32_t count, uint32_t* got);
-// Called by store visits; closes the file. Returns 0 or errno.
+// Called by store visits and the module loader; closes the file. Returns 0 or errno.
 int FileClose(FileRec& file);
 
 // Called by the program after every file and console operation; the I/O-result test: when
@@ -43,10 +43,10 @@ void* HeapGet(uint32_t size, std::source_location where = std::source_location::
 // else stops the program with run-time error 204 (invalid pointer operation).
 void HeapFree(void* block, uint32_t size,
               std::source_location where = std::source_location::current());
-// Called by the module player; a block from the same heap, or nullptr when there is no room
-// (no stop, not traced). Give it back with HeapTryFree.
+// Called by the module loader (LoadAndPlay); a block from the same heap, or nullptr when there is
+// no room (no stop, not traced). Give it back with HeapTryFree.
 void* HeapTryGet(uint32_t size);
-// Called by the module player and the music interface; gives back a HeapTryGet block of SIZE.
+// Called by the module player and the module loader; gives back a HeapTryGet block of SIZE.
 void HeapTryFree(void* block, uint32_t size);
 // Called by RunTimeReset (the default), and by a host's main after MachinePowerOn, before
 // RunProgram (the capture tool's and the page's --heap); sets the heap arena to BYTES.
@@ -56,13 +56,16 @@ void HeapSetArena(uint32_t bytes);
 constexpr uint32_t HeapDefaultArena = 589824;
 constexpr uint8_t HeapFillByte = 0x00;
 
-// Called by the program sequence; clears the text screen, cursor to the top left. Switches a
-// graphics display back to the 80x25 text mode first.
+// Called by the program sequence, and by a host writing a stop on the screen; clears the text
+// screen, cursor to the top left. Switches a graphics display back to the 80x25 text mode
+// first.
 void ConsoleClear();
-// Called by the program sequence; writes TEXT and a line break. Returns 0 or errno.
+// Called by the program sequence, and by a host writing a stop on the screen; writes TEXT and a
+// line break. Returns 0 or errno.
 int ConsoleWriteLine(const std::string& text);
-// Called by the program sequence when the music cannot start; writes TEXT and a line break
-// on the standard error of the host (not the console screen).
+// Called by RunError and by the program sequence when the music cannot start; writes TEXT and
+// a line break on the standard error of the host (not the console screen), and keeps it for
+// RunTimeStopText.
 void ErrorWriteLine(const std::string& text);
 // Called by the program sequence; from now on Ctrl+C and Ctrl+Break are keys of code 3.
 void BreakOff();
