@@ -59,13 +59,15 @@
 
 // What the core gives a host (MachinePowerOn in machine/, RunProgram in main/).
 
-// Called by every host's main before the program starts, and again before each further run;
-// puts the machine's stand-ins into their power-on state: module player stopped with its
-// volumes at 0, adapter in mode 03h with an empty screen, monitor with nothing pending, run
-// time with no open files and the default heap.
+// Called by every host before the program starts (from its main, or its own power-on such as
+// the headless host's), and again before each further run; puts the machine's stand-ins into
+// their power-on state: module player stopped with its volumes at 0, adapter in mode 03h with
+// an empty screen, monitor with nothing pending, run time with no open files and the default
+// heap.
 void MachinePowerOn();
-// Called by every host's main after MachinePowerOn; runs the program from its start (every
-// global at zero, as DOS loads it) to its end, and returns its exit status.
+// Called by every host after MachinePowerOn (in its main, or an entry point of its own such
+// as the video maker's); runs the program from its start (every global at zero, as DOS loads
+// it) to its end, and returns its exit status.
 int RunProgram();
 
 // Time of refresh tick N (N = 1, 2, ...) of the VGA's 400-line timing, 25.175 MHz / (800 x

@@ -94,8 +94,8 @@ const std::string& RunTimeMissingFile();
 
 // What Halt throws, and a host procedure that ends the program (HostNextKey): RunProgram
 // catches it around the program sequence and returns STATUS as the program's exit status. A
-// host procedure called after RunProgram (a window holding its last picture) may throw it too,
-// and the host's main catches it there.
+// host that calls host procedures after RunProgram (a window holding its last picture) or runs
+// parts of the program itself (the maker page's previews) catches it there.
 struct ProgramEnd {
     int Status;
 };
