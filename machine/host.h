@@ -4,7 +4,7 @@
 // HostMicros, and the trace's TraceEvent, TraceVram and TraceWriting (machine/trace.h). A host
 // defines those, owns main, and links one trace: its own writer, or hosts/common/trace_off.cpp,
 // whose procedures do nothing. HostMicros is the clock of the host's own parts (its waits, its
-// audio, a trace writer such as hosts/headless/trace.cpp); the core never asks for the time.
+// audio, a trace writer such as the headless host's); the core never asks for the time.
 // Nothing in the core knows which host it runs on.
 //
 // What a host does, in order:
