@@ -22,5 +22,9 @@ function(tovra_core_sources var font_source)
         ${TOVRA_CORE_ROOT}/main/*.cpp ${TOVRA_CORE_ROOT}/display/*.cpp
         ${TOVRA_CORE_ROOT}/store/*.cpp ${TOVRA_CORE_ROOT}/scenes/*.cpp
         ${TOVRA_CORE_ROOT}/music/*.cpp)
-    set(${var} ${sources} ${TOVRA_CORE_MACHINE_SOURCES} ${font_source} PARENT_SCOPE)
+    # In one sorted list, as one glob over every folder gave them: the link's order, and with it
+    # the programs' bytes, stays what it was.
+    list(APPEND sources ${TOVRA_CORE_MACHINE_SOURCES})
+    list(SORT sources)
+    set(${var} ${sources} ${font_source} PARENT_SCOPE)
 endfunction()
