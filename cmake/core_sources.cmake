@@ -15,6 +15,14 @@ foreach(source cp437_table error_output mod_mix modplayer modplayer_check monito
         monitor_picture power_on runtime runtime_heap vga)
     list(APPEND TOVRA_CORE_MACHINE_SOURCES ${TOVRA_CORE_ROOT}/machine/${source}.cpp)
 endforeach()
+# A stand-in added to machine/ and not to the list would show only as a host's failed link.
+file(GLOB tovra_machine_found RELATIVE ${TOVRA_CORE_ROOT} ${TOVRA_CORE_ROOT}/machine/*.cpp)
+foreach(found ${tovra_machine_found})
+    if(NOT ${TOVRA_CORE_ROOT}/${found} IN_LIST TOVRA_CORE_MACHINE_SOURCES)
+        message(FATAL_ERROR "${found} is not among the core's sources: add it to "
+                            "TOVRA_CORE_MACHINE_SOURCES in cmake/core_sources.cmake")
+    endif()
+endforeach()
 set(TOVRA_CORE_MIXER_SOURCES ${TOVRA_CORE_ROOT}/machine/mod_mix.cpp
     ${TOVRA_CORE_ROOT}/machine/modplayer_check.cpp)
 function(tovra_core_sources var font_source)

@@ -3,8 +3,8 @@
 # or the hosts above them, and the program (main/ display/ store/ scenes/ music/) includes
 # nothing of the hosts; neither includes a host's own library (SDL, emscripten); what the hosts
 # share (hosts/common/) includes no one host; nothing but the maker's own front doors (maker/)
-# includes them. Lists every
-# include that breaks this and fails, or prints nothing and succeeds.
+# includes them. Lists every include that breaks this and fails, or prints nothing and
+# succeeds.
 # Usage: layering_check.sh SOURCE_DIR
 set -u
 cd "${1:?usage: layering_check.sh SOURCE_DIR}" || exit 2
