@@ -78,32 +78,33 @@ void ModMixerFree::operator()(ModMixer* mixer) const {
 }
 
 ModMix::ModMix(uint32_t rate, bool loop)
-    : Loop(loop), Rate(rate), GainStep(static_cast<float>(1.0 / (rate * GainSlewSeconds))),
-      Scratch(RenderChunk * 2), MixedAt(RenderChunk) {}
+    : loop_(loop), rate_(rate), gainStep_(static_cast<float>(1.0 / (rate * GainSlewSeconds))),
+      scratch_(RenderChunk * 2), mixedAt_(RenderChunk) {}
 
 ModMix::~ModMix() = default;
 
 void ModMix::Take(ModMixerPtr mixer) {
-    Built = std::move(mixer);
-    if (!Built) {
+    built_ = std::move(mixer);
+    if (!built_) {
         return;
     }
-    Built->Module.set_repeat_count(Loop ? -1 : 0);
-    Built->Module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
-                                   StereoSeparationPercent);
-    Built->Module.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, MasterGainMillibel);
+    built_->Module.set_repeat_count(loop_ ? -1 : 0);
+    built_->Module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
+                                    StereoSeparationPercent);
+    built_->Module.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL,
+                                    MasterGainMillibel);
     GiveShares();
 }
 
 int ModMix::ChannelCount() const {
-    return Built ? Built->Module.get_num_channels() : 0;
+    return built_ ? built_->Module.get_num_channels() : 0;
 }
 
 void ModMix::Apply(const uint8_t volumes[Channels], bool immediately) {
     uint8_t loudest = *std::max_element(volumes, volumes + Channels);
-    TargetGain = loudest / 255.0f;
+    targetGain_ = loudest / 255.0f;
     if (immediately) {
-        Gain = TargetGain;
+        gain_ = targetGain_;
     }
     if (loudest == 0) {
         return; // the shares do not matter while everything is silent
@@ -111,9 +112,9 @@ void ModMix::Apply(const uint8_t volumes[Channels], bool immediately) {
     // The shares are heard from the next piece of the mix on (at most RenderChunk frames
     // later); the program always sets all four alike, so only the gain moves.
     for (int c = 0; c < Channels; ++c) {
-        Shares[c] = static_cast<double>(volumes[c]) / loudest;
+        shares_[c] = static_cast<double>(volumes[c]) / loudest;
     }
-    if (Built) {
+    if (built_) {
         GiveShares();
     }
 }
@@ -123,52 +124,52 @@ void ModMix::Apply(const uint8_t volumes[Channels], bool immediately) {
 // frames and the requests are served from the last piece: every host hears the same samples
 // however its output pulls them.
 void ModMix::Render(int16_t* stereo, uint32_t frames) {
-    if (!Built || PastEnd) {
+    if (!built_ || pastEnd_) {
         std::fill(stereo, stereo + 2 * size_t{frames}, int16_t{0});
         return;
     }
     while (frames > 0) {
-        if (MixedAt == RenderChunk) {
-            size_t got = Built->Module.read_interleaved_stereo(static_cast<int32_t>(Rate),
-                                                               RenderChunk, Scratch.data());
-            std::fill(Scratch.begin() + 2 * got, Scratch.end(), 0.0f);
-            MixedAt = 0;
+        if (mixedAt_ == RenderChunk) {
+            size_t got = built_->Module.read_interleaved_stereo(static_cast<int32_t>(rate_),
+                                                                RenderChunk, scratch_.data());
+            std::fill(scratch_.begin() + 2 * got, scratch_.end(), 0.0f);
+            mixedAt_ = 0;
         }
-        uint32_t take = std::min(frames, RenderChunk - MixedAt);
-        const float* mixed = Scratch.data() + 2 * MixedAt;
+        uint32_t take = std::min(frames, RenderChunk - mixedAt_);
+        const float* mixed = scratch_.data() + 2 * mixedAt_;
         for (uint32_t i = 0; i < take; ++i) {
-            if (Gain < TargetGain) {
-                Gain = std::min(TargetGain, Gain + GainStep);
-            } else if (Gain > TargetGain) {
-                Gain = std::max(TargetGain, Gain - GainStep);
+            if (gain_ < targetGain_) {
+                gain_ = std::min(targetGain_, gain_ + gainStep_);
+            } else if (gain_ > targetGain_) {
+                gain_ = std::max(targetGain_, gain_ - gainStep_);
             }
-            stereo[2 * i] = ToSample(mixed[2 * i] * Gain);
-            stereo[2 * i + 1] = ToSample(mixed[2 * i + 1] * Gain);
+            stereo[2 * i] = ToSample(mixed[2 * i] * gain_);
+            stereo[2 * i + 1] = ToSample(mixed[2 * i + 1] * gain_);
         }
-        MixedAt += take;
+        mixedAt_ += take;
         stereo += 2 * take;
         frames -= take;
     }
 }
 
 void ModMix::SeekTo(double frame) {
-    Gain = TargetGain;
-    MixedAt = RenderChunk; // the piece mixed before the seek is not the music after it
-    if (!Built || !(frame > 0)) {
+    gain_ = targetGain_;
+    mixedAt_ = RenderChunk; // the piece mixed before the seek is not the music after it
+    if (!built_ || !(frame > 0)) {
         return;
     }
-    openmpt::module& module = Built->Module;
+    openmpt::module& module = built_->Module;
     // libopenmpt times its rows in frames at the rate it last mixed at; an empty read sets
     // ours, so that a row's time is a whole number of our frames.
-    module.read_interleaved_stereo(static_cast<int32_t>(Rate), 0, Scratch.data());
-    double seconds = frame / Rate;
+    module.read_interleaved_stereo(static_cast<int32_t>(rate_), 0, scratch_.data());
+    double seconds = frame / rate_;
     const double duration = module.get_duration_seconds();
-    if (Loop && duration > 0) {
+    if (loop_ && duration > 0) {
         seconds = std::fmod(seconds, duration);
     }
     // A row landed on is begun as if played into, its samples where they would be by then.
-    PastEnd = !Loop && seconds >= duration;
-    if (PastEnd) {
+    pastEnd_ = !loop_ && seconds >= duration;
+    if (pastEnd_) {
         return;
     }
     module.ctl_set_boolean("seek.sync_samples", true);
@@ -179,7 +180,7 @@ void ModMix::SeekTo(double frame) {
         landed = module.set_position_seconds(std::max(0.0, seconds - early));
     }
     // The rest of the row, mixed and dropped, in the pieces every mix is made in.
-    double rest = std::max(0.0, std::round((seconds - landed) * Rate));
+    double rest = std::max(0.0, std::round((seconds - landed) * rate_));
     std::vector<int16_t> dropped(2 * RenderChunk);
     while (rest > 0) {
         const uint32_t take = static_cast<uint32_t>(std::min<double>(rest, RenderChunk));
@@ -190,6 +191,6 @@ void ModMix::SeekTo(double frame) {
 
 void ModMix::GiveShares() {
     for (int c = 0; c < Channels; ++c) {
-        Built->Interactive->set_channel_volume(c, Shares[c]);
+        built_->Interactive->set_channel_volume(c, shares_[c]);
     }
 }

@@ -15,12 +15,13 @@ struct ModMixerFree {
 };
 using ModMixerPtr = std::unique_ptr<ModMixer, ModMixerFree>;
 
-// Called by the player and the hosts; builds a mixer for MODULE (SIZE bytes, read only while
-// building) and returns it when it plays them as the four channels of a ProTracker module,
-// else nullptr.
+// Called by the player, the page's mixer module (hosts/web/mix), the maker's module check and
+// the tests; builds a mixer for MODULE (SIZE bytes, read only while building) and returns it
+// when it plays them as the four channels of a ProTracker module, else nullptr.
 ModMixerPtr ModMixerBuild(const uint8_t* module, uint32_t size);
 
-// The state of one playing module's mix at RATE Hz.
+// The state of one playing module's mix at RATE Hz: the player's source and the page's mixer
+// module (hosts/web/mix) each hold one.
 class ModMix {
   public:
     ModMix(uint32_t rate, bool loop);
@@ -28,15 +29,17 @@ class ModMix {
     ModMix(const ModMix&) = delete;
     ModMix& operator=(const ModMix&) = delete;
 
-    // Called once the mixer is built; it takes everything told so far.
+    // Called by the holder once the mixer is built; it takes everything told so far.
     void Take(ModMixerPtr mixer);
-    // True once a mixer has been taken.
-    bool HasMixer() const { return Built != nullptr; }
-    // The mixer's channel count (0 without a mixer).
+    // Called by the player's source; true once a mixer has been taken.
+    bool HasMixer() const { return built_ != nullptr; }
+    // Called by the player's source; the mixer's channel count (0 without a mixer).
     int ChannelCount() const;
-    // Volumes 0..255 of the four channels; IMMEDIATELY skips the gain's slew.
+    // Called by the holder at the start and at every change of the channel volumes: volumes
+    // 0..255 of the four channels; IMMEDIATELY skips the gain's slew.
     void Apply(const uint8_t volumes[4], bool immediately);
-    // Fills FRAMES interleaved stereo 16-bit frames; silence without a mixer.
+    // Called by the holder's output; fills FRAMES interleaved stereo 16-bit frames; silence
+    // without a mixer.
     void Render(int16_t* stereo, uint32_t frames);
     // Called by a host whose output fell far behind the show (the page's mixer after a long
     // hold); the mix goes on from FRAME frames after the music's start, as it would after
@@ -48,13 +51,13 @@ class ModMix {
   private:
     void GiveShares();
 
-    bool Loop;
-    uint32_t Rate;
-    ModMixerPtr Built;
-    double Shares[4] = {1.0, 1.0, 1.0, 1.0};
-    float GainStep;
-    float Gain = 0.0f, TargetGain = 0.0f;
-    std::vector<float> Scratch; // the last piece of the mix
-    uint32_t MixedAt;           // its first frame not yet handed out
-    bool PastEnd = false;       // sought past the end of a module played once
+    bool loop_;
+    uint32_t rate_;
+    ModMixerPtr built_;
+    double shares_[4] = {1.0, 1.0, 1.0, 1.0};
+    float gainStep_;
+    float gain_ = 0.0f, targetGain_ = 0.0f;
+    std::vector<float> scratch_; // the last piece of the mix
+    uint32_t mixedAt_;           // its first frame not yet handed out
+    bool pastEnd_ = false;       // sought past the end of a module played once
 };

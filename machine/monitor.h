@@ -22,7 +22,7 @@ constexpr uint8_t DacTo8(uint8_t c) {
 // False while a settle would find nothing to do: nothing watched, no DAC load and no register
 // written since the last settle, and no text shown (the text buffer is compared whole).
 extern bool MonitorSettleWanted;
-// The settle proper, for MonitorSettle.
+// Called by MonitorSettle; the settle proper.
 void MonitorSettleNow();
 // Called by every stand-in entry point (port write, BIOS, window, run time) before it acts;
 // folds what drawing changed since the last call into the pending state, waiting for a
@@ -46,11 +46,14 @@ void MonitorWatchDac();
 // Called by the VGA stand-in right after its settle, before it writes a register or sets a
 // mode: the scan-out geometry is worked out again at the next settle, not at every one.
 void MonitorWatchRegisters();
-// Called by ReadKey; true when something changed that no refresh has shown yet.
+// Called by ReadKey, Halt and a host that writes a stop on the screen; true when something
+// changed that no refresh has shown yet.
 bool MonitorPending();
-// Called by the hosts at every refresh, after presenting MonitorPicture: all is shown now.
+// Called by every host at each refresh, after presenting MonitorPicture: all is shown now.
 void MonitorShown();
-// Called by the hosts; the picture the next refresh shows (the state as of the last settle).
+// Called by every host at each refresh, and by recorders; the picture the next refresh shows
+// (the state as of the last settle).
 const Picture& MonitorPicture();
-// Called by the hosts before a run.
+// Called by VgaReset, the adapter's power-on (and by the tests that fill video memory first);
+// the monitor as after power-on: the adapter's present state seen, nothing pending.
 void MonitorReset();

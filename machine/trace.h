@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <string>
 
-// Called by the capture tool; starts writing the trace to PATH. Returns false when it cannot
-// (TraceClose then gives the reason).
+// Called by the capture tool and the tests' headless runs; starts writing the trace to PATH.
+// Returns false when it cannot (TraceClose then gives the reason).
 bool TraceOpen(const std::string& path);
-// Called at the end of a run; flushes and closes. Returns 0, or the errno of the first write
-// that failed (no event is written after it, so the file ends short).
+// Called by the same at the end of a run; flushes and closes. Returns 0, or the errno of the first
+// write that failed (no event is written after it, so the file ends short).
 int TraceClose();
 // True between TraceOpen and TraceClose.
 extern bool TraceWriting;
@@ -20,6 +20,6 @@ inline bool TraceEnabled() {
 }
 // Called by the stand-ins; writes "T EVENT" with T = HostMicros().
 void TraceEvent(const std::string& event);
-// Called before every wait, upload, key and mode event: "vram SHA256" of the 64 KiB linear
-// buffer followed by planes 0..3.
+// Called by the stand-ins before every wait, upload, key and mode event: "vram SHA256" of the
+// 64 KiB linear buffer followed by planes 0..3.
 void TraceVram();

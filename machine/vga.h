@@ -98,5 +98,6 @@ void VideoPoke(uint16_t offset, uint8_t value);
 // Called by drawing code; one CPU word write at A000:OFFSET (low byte first).
 void VideoPokeWord(uint16_t offset, uint16_t value);
 
-// Called by the hosts before a run: the adapter as after power-on (mode 03h, empty screen).
+// Called by MachinePowerOn: the adapter as after power-on (mode 03h, empty screen), and the
+// monitor behind it with nothing pending.
 void VgaReset();

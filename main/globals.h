@@ -12,6 +12,3 @@ extern int16_t PlayMode;       // always 4: endless loop
 extern std::string ModuleFileName;
 extern char LastKey;
 extern bool QuitRequested;
-
-// The whole program, from the console dialogue to the closing line; ends through Halt.
-void ProgramSequence();

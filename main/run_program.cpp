@@ -5,6 +5,7 @@
 #include "machine/host.h"
 #include "machine/runtime.h"
 #include "main/globals.h"
+#include "main/sequence.h"
 #include "scenes/scenes.h"
 #include "store/store.h"
 

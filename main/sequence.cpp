@@ -1,5 +1,5 @@
-// The program sequence: the console dialogue, the music set-up, the scenes with the waits
-// and darkenings between them, and the ending.
+// The console dialogue, the music set-up, the scenes with the darkenings between, the ending.
+#include "main/sequence.h"
 #include "display/modes.h"
 #include "display/palette.h"
 #include "machine/runtime.h"

@@ -1,16 +1,17 @@
 #!/bin/bash
 # The layers of the tree: the machine's stand-ins (machine/) include nothing of the program
 # or the hosts above them, and the program (main/ display/ store/ scenes/ music/) includes
-# nothing of the hosts; neither includes a host's own library (SDL, emscripten); nothing but the
-# maker's own front doors (maker/) includes them; the headless host includes nothing of the
-# capture tool above it (hosts/headless/capture/); in the browser host only the two files that
-# read the program's screen back include the program. Lists every include that breaks this and
-# fails, or prints nothing and succeeds.
+# nothing of the hosts; neither includes a host's own library (SDL, emscripten); what the hosts
+# share (hosts/common/) includes no one host; nothing but the maker's own front doors (maker/)
+# includes them; the headless host includes nothing of the capture tool above it
+# (hosts/headless/capture/); in the browser host only the two files that read the program's
+# screen back include the program. Lists every include that breaks this and fails, or prints
+# nothing and succeeds.
 # Usage: layering_check.sh SOURCE_DIR
 set -u
 cd "${1:?usage: layering_check.sh SOURCE_DIR}" || exit 2
 program=(main display store scenes music)
-for dir in machine "${program[@]}"; do
+for dir in machine "${program[@]}" hosts/common; do
     [ -d "$dir" ] || { echo "layering: $dir/ is missing" >&2; exit 2; }
 done
 
@@ -32,6 +33,8 @@ report() {
 report "machine/ includes only machine/" '"' '"machine/' machine
 report "the program includes no host" '"(hosts|tests|tools|bench)/' '' "${program[@]}"
 report "no host library below the hosts" '<(SDL|emscripten)' '' machine "${program[@]}"
+report "hosts/common/ includes no one host" '"hosts/(sdl|headless|web)/|<(SDL|emscripten)' '' \
+    hosts/common
 # The headless host knows nothing of the capture tool that stands on it.
 report "the headless host includes nothing of the capture tool" '"hosts/headless/capture/' '' \
     $(find hosts/headless -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h')

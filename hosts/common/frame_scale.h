@@ -13,10 +13,10 @@ enum class PixelFormat {
     Rgba32, // bytes R, G, B, 255: an RGBA surface, as a browser's canvas takes
     Xrgb32, // one native 32-bit word 0x00RRGGBB: a window surface
 };
-// Called by recordings, screenshots and the window: PICTURE at 4:3 into WIDTH x
-// HEIGHT pixels of FORMAT at PIXELS, rows PITCH bytes apart (0: no gap between them), black
-// bars around it (opaque in Rgba32). Bytes past a row's WIDTH pixels stay as they are. The
-// same picture gives the same colours in every format.
+// Called by recordings, screenshots, the window and the maker page's previews: PICTURE at 4:3
+// into WIDTH x HEIGHT pixels of FORMAT at PIXELS, rows PITCH bytes apart (0: no gap between
+// them), black bars around it (opaque in Rgba32). Bytes past a row's WIDTH pixels stay as
+// they are. The same picture gives the same colours in every format.
 void ScaleFrame(const Picture& picture, int width, int height, PixelFormat format, uint8_t* pixels,
                 size_t pitch = 0);
 
@@ -25,9 +25,11 @@ void ScaleFrame(const Picture& picture, int width, int height, PixelFormat forma
 struct FitRect {
     int X, Y, W, H;
 };
+// Called by the window and the browser host.
 FitRect FitFourThree(int width, int height);
-// The whole-number pre-scale of one axis: the largest factor that does not pass TARGET, at
-// least 1, so the linear stage enlarges by less than two.
+// Called by the window and by the scaler itself; the whole-number pre-scale of one axis: the
+// largest factor that does not pass TARGET, at least 1, so the linear stage enlarges by less
+// than two.
 int PrescaleFactor(int source, int target);
 
 // The first stage of ScaleFrame for a WIDTH x HEIGHT area: the picture enlarged by the

@@ -1,4 +1,4 @@
-// SDL key events to BIOS key words, by the rules of machine/bios_keys.h.
+// SDL key events to BIOS key words, by the rules of hosts/common/bios_keys.h.
 #include "hosts/sdl/key_map.h"
 
 #include "machine/cp437.h"

@@ -1,7 +1,7 @@
 // The keyboard of the window host: SDL key and text events become the words the PC BIOS
 // keyboard service hands out (scan code << 8 | character), held in a type-ahead buffer of
-// the BIOS's size (machine/bios_keys.h). Pure logic over SDL's key types; nothing here needs a
-// window.
+// the BIOS's size (hosts/common/bios_keys.h). Pure logic over SDL's key types; nothing here
+// needs a window.
 #pragma once
 
 #include <SDL_keyboard.h>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/bios_keys.h"
+#include "hosts/common/bios_keys.h"
 
 // The PC (set 1, XT) scan code of the physical key SCAN, 0 for keys a PC keyboard lacks.
 uint8_t PcScanCode(SDL_Scancode scan);

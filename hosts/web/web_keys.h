@@ -1,12 +1,12 @@
 // The keyboard of the browser host: keydown events become the words the PC BIOS keyboard
-// service hands out (machine/bios_keys.h). Plain C++ over the event's fields, so the page's
-// glue hands them over and the rules are tested natively.
+// service hands out (hosts/common/bios_keys.h). Plain C++ over the event's fields, so the
+// page's glue hands them over and the rules are tested natively.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "machine/bios_keys.h"
+#include "hosts/common/bios_keys.h"
 
 // The fields of a KeyboardEvent that decide its word.
 struct DomKeyDown {

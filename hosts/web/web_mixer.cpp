@@ -41,23 +41,23 @@ bool ModPlayerSureToLoad(const uint8_t*, uint32_t) {
     return false;
 }
 
-ModMix::ModMix(uint32_t rate, bool loop) : Loop(loop), Rate(rate), GainStep(0.0f), MixedAt(0) {}
+ModMix::ModMix(uint32_t rate, bool loop) : loop_(loop), rate_(rate), gainStep_(0.0f), mixedAt_(0) {}
 
 ModMix::~ModMix() = default;
 
 void ModMix::Take(ModMixerPtr mixer) {
-    Built = std::move(mixer);
+    built_ = std::move(mixer);
 }
 
 // The verdict is that the mixer plays the module as four channels.
 int ModMix::ChannelCount() const {
-    return Built ? Channels : 0;
+    return built_ ? Channels : 0;
 }
 
 void ModMix::Apply(const uint8_t volumes[Channels], bool immediately) {
-    TargetGain = *std::max_element(volumes, volumes + Channels) / 255.0f;
+    targetGain_ = *std::max_element(volumes, volumes + Channels) / 255.0f;
     if (immediately) {
-        Gain = TargetGain;
+        gain_ = targetGain_;
     }
 }
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hosts/common/bios_keys.h"
 #include "hosts/web/web_glyph_names.h"
 #include "hosts/web/web_screen.h"
-#include "machine/bios_keys.h"
 #include "machine/cp437.h"
 #include "main/dialogue.h"
 #include "scenes/scene_data.h"

@@ -1,6 +1,7 @@
 // The PC BIOS keyboard service as both interactive hosts give it: the type-ahead buffer and
 // the words (scan code << 8 | character) of keys in each shift state, in terms of the PC's
-// own scan codes. Each host maps its events to these; nothing here knows a host.
+// own scan codes. Each host with keys maps its events to these (the window, the page); nothing
+// here knows a host.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +11,16 @@
 class KeyBuffer {
   public:
     static constexpr int Capacity = 15;
-    // Called by the hosts' translators; false when the buffer was full and CODE was dropped.
+    // Called by the window's key translator and the page's key input (web_push_key); false when
+    // the buffer was full and CODE was dropped.
     bool Push(uint16_t code);
     // Called by the host's key read; false when nothing waits.
     bool Pop(uint16_t& code);
+    // Called by the host's waits; true when no keystroke waits.
     bool Empty() const { return count_ == 0; }
+    // Called by the tests; the keystrokes waiting.
     int Size() const { return count_; }
+    // Called by a host's wait that only a new key ends (a hold, a stop); drops what waits.
     void Clear() { head_ = count_ = 0; }
 
   private:
@@ -49,5 +54,6 @@ uint16_t ControlKeyWord(KeyBlock block, uint8_t scan, int letter);
 // Called by the translators for Alt with a key: 0 then a scan code of the Alt state, or 0.
 uint16_t AltKeyWord(KeyBlock block, uint8_t scan);
 
-// Decodes one UTF-8 sequence at *P, advancing it; U+FFFD for a broken one.
+// Called by the translators of typed text; decodes one UTF-8 sequence at *P, advancing it;
+// U+FFFD for a broken one.
 char32_t NextCodePoint(const unsigned char*& p);

@@ -4,7 +4,7 @@
 // Version 2: 32-byte header (magic 72h B5h 4Ah 86h, version, header size, flags, glyph count,
 // bytes per glyph, height, width), glyphs, then the table in UTF-8, lists ended by FFh and
 // sequences started by FEh.
-#include "machine/text_font/psf.h"
+#include "tools/text_font/psf.h"
 
 #include "machine/cp437.h"
 

@@ -14,8 +14,8 @@ struct ConsoleFont {
     bool HasTable = false;
 };
 
-// Parses the bytes of a font file (already inflated). Returns false with ERROR set when the
-// bytes are not an 8-dot-wide font of the formats.
+// Called by the converter's main; parses the bytes of a font file (already inflated). Returns false
+// with ERROR set when the bytes are not an 8-dot-wide font of the formats.
 bool ParseConsoleFont(const std::vector<uint8_t>& bytes, ConsoleFont& font, std::string& error);
 
 struct Cp437Alternate {
@@ -25,6 +25,7 @@ struct Cp437Alternate {
 extern const Cp437Alternate Cp437Alternates[];
 extern const int Cp437AlternateCount;
 
-// The 256 glyphs in code page order, 16 rows each. Codes without a glyph in the font go to
-// MISSING; codes 00h and FFh (blank on the VGA) stay blank when the font has none for them.
+// Called by the converter's main; the 256 glyphs in code page order, 16 rows each. Codes without a
+// glyph in the font go to MISSING; codes 00h and FFh (blank on the VGA) stay blank when the font
+// has none for them.
 std::vector<std::vector<uint8_t>> PlaceCp437(const ConsoleFont& font, std::vector<int>& missing);

@@ -1,6 +1,6 @@
 // The converter's own knowledge of code page 437: the look-alikes that fonts carry instead of
 // some of its characters.
-#include "machine/text_font/psf.h"
+#include "tools/text_font/psf.h"
 
 // Characters that fonts often carry under a look-alike instead (the code page's sharp s is
 // also the Greek beta, its micro sign the Greek mu, and so on).

@@ -7,7 +7,7 @@
 #include <vector>
 #include <zlib.h>
 
-#include "machine/text_font/psf.h"
+#include "tools/text_font/psf.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         std::printf("text_font: left blank, not in the font:%s\n", gaps.c_str());
     }
 
-    std::string out = "// Made by machine/text_font from " + std::string(argv[1]) +
+    std::string out = "// Made by tools/text_font from " + std::string(argv[1]) +
                       "; not to be edited.\n#include \"machine/text_font.h\"\n\n"
                       "const uint8_t TextFont[256][16] = {\n";
     for (int code = 0; code < 256; ++code) {

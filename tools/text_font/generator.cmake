@@ -1,6 +1,7 @@
 # The 8x16 character generator of the text mode, converted at build time from a console font
 # that the host system installs (console-data / kbd); no font file is kept in the tree. The
-# converter lives beside the monitor that draws the font; its source joins the core.
+# converter is a tool of the build; the source it writes joins the core, where the monitor
+# draws the text mode with it.
 find_package(ZLIB REQUIRED)
 find_file(TOVRA_CONSOLE_FONT NAMES default8x16.psf.gz default8x16.psfu.gz lat1-16.psf.gz
     PATHS /usr/share/consolefonts /usr/share/kbd/consolefonts NO_DEFAULT_PATH)

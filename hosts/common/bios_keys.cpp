@@ -1,7 +1,7 @@
 // Key words of the PC's enhanced keyboard BIOS: a key with a character gives its scan code and
 // that character, a key without one gives 0 and a scan code of its own for each shift state
 // (F1 3B00h, Shift+F1 5400h, Ctrl+F1 5E00h, Alt+F1 6800h).
-#include "machine/bios_keys.h"
+#include "hosts/common/bios_keys.h"
 
 bool KeyBuffer::Push(uint16_t code) {
     if (count_ == Capacity) {
