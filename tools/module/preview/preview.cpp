@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
     std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
         openmpt::module mod(file);
+        // The 16-bit output is dithered with a random seed by default; the same module must
+        // render to the same file.
+        mod.ctl_set_integer("dither", 0);
         const long seconds = argc == 4 ? std::atol(argv[3]) : 0;
         mod.set_repeat_count(seconds > 0 ? -1 : 0);
         const size_t limit = seconds > 0 ? static_cast<size_t>(seconds) * Rate : SIZE_MAX;
