@@ -69,6 +69,9 @@ bool HeadlessFinish();
 // ctrl+c, ctrl+break, f1..f12, up, down, left, right, home, end, pgup, pgdn, ins, del), each
 // optionally followed by *N to repeat it N times. Returns false and sets ERROR for a bad script.
 bool ParseKeyScript(const std::string& spec, std::vector<uint16_t>& keys, std::string& error);
+// The keys of the whole show once through: yes to music, 22000 Hz, the six pages, Esc. The
+// capture tool's default, and the keys of the video made in the page.
+constexpr const char* ShowKeyScript = "y,5,space*5,esc";
 // Called by the tool's --help; the key names above, comma-separated, in the order of their table.
 std::string KeyScriptNames();
 

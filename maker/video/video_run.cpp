@@ -15,9 +15,6 @@
 
 namespace {
 
-// The capture tool's default keys: yes to music, 22000 Hz, the six pages, Esc.
-const char* const ShowKeys = "y,5,space*5,esc";
-
 double MusicStart = 0, Frames = 0;
 
 } // namespace
@@ -29,7 +26,7 @@ EMSCRIPTEN_KEEPALIVE int video_run(int width, int height, int fpsNum, int fpsDen
     MusicStart = Frames = 0;
     HeadlessOptions options;
     std::string error;
-    ParseKeyScript(ShowKeys, options.Keys, error);
+    ParseKeyScript(ShowKeyScript, options.Keys, error);
     options.HoldMicros = static_cast<uint64_t>(holdMicros);
     options.EchoFd = -1; // the dialogue's lines are in the pictures
     const FrameRate rate{static_cast<uint64_t>(fpsNum), static_cast<uint64_t>(fpsDen)};

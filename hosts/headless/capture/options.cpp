@@ -32,8 +32,6 @@ std::string Wrapped(const std::string& text, size_t width, const std::string& in
     return lines + indent + line + "\n";
 }
 
-const char* const DefaultKeys = "y,5,space*5,esc";
-
 // The key names, two spaces in and wrapped to the width of the lines around them.
 std::string KeyNameLines() {
     return Wrapped(KeyScriptNames(), 86, "  ");
@@ -56,7 +54,7 @@ std::string Usage() {
            "Runs the invitation headless in the current directory (which holds tovrainv.exe\n"
            "and, for music, tovra.mod).\n"
            "SPEC: the keys pressed, comma-separated (default \"" +
-           std::string(DefaultKeys) +
+           std::string(ShowKeyScript) +
            "\"); a printable character\n"
            "stands for itself, TOKEN*N repeats a key N times (1 to 100000); the key names\n"
            "(in any case):\n" +
@@ -139,7 +137,7 @@ bool ParseHold(const std::string& text, uint64_t& micros) {
 
 // The options' values as given, before the recording's are checked together.
 struct GivenOptions {
-    std::string Keys = DefaultKeys, Trace, Frames, Wav, Video, Size, Prescale, Fps;
+    std::string Keys = ShowKeyScript, Trace, Frames, Wav, Video, Size, Prescale, Fps;
     bool HaveSize = false, HavePrescale = false, HaveFps = false;
     uint64_t Hold = 0;
     uint32_t Heap = HeapDefaultArena;
