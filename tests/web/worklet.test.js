@@ -146,9 +146,10 @@ test('changes keep their order when the page sends them late', async () => {
 });
 
 // Held: the page's clock goes on (stamps every 20 ms of the show, heard as they come) and
-// changes are made, the context renders nothing; then it runs. Short holds are mixed through, each change at its
-// own frame; long ones are sought past, the changes made meanwhile taken before the music
-// is heard. Either way the music is back in step within half a second, with no gap after.
+// changes are made, the context renders nothing; then it runs. Short holds are mixed
+// through, each change at its own frame; long ones are sought past, the changes made
+// meanwhile taken before the music is heard. Either way the music is back in step within
+// half a second, with no gap after.
 test('a context held while the show goes on is back in step within 0.5 s, whatever the hold', async () => {
   const HOLDS = [
     { name: '3 s, at the start', seconds: 3, playedFirst: 0, sought: false },
