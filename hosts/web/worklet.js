@@ -11,7 +11,9 @@
 // spacing the show gave them. When the context has not been running while the show went on
 // (held until a gesture, suspended, a frozen page), the music goes on unheard to where the
 // show is (mixed through a short gap, sought past a long one) and comes back in step; quanta
-// the browser rendered without this node keep their place in the music the same way.
+// the browser rendered without this node keep their place in the music the same way. Only at
+// the music's start does a lag that no hold explains (an engine slow to start) delay the
+// music instead, so that its beginning is heard.
 'use strict';
 
 // The mixer's C library seeds its generators from a clock and a random device; the worklet's
