@@ -11,7 +11,9 @@
 // spacing the show gave them. When the context has not been running while the show went on
 // (held until a gesture, suspended, a frozen page), the music goes on unheard to where the
 // show is (mixed through a short gap, sought past a long one) and comes back in step; quanta
-// the browser rendered without this node keep their place in the music the same way.
+// the browser rendered without this node keep their place in the music the same way. Only at
+// the music's start does a lag that no hold explains (an engine slow to start) delay the
+// music instead, so that its beginning is heard.
 'use strict';
 
 // The mixer's C library seeds its generators from a clock and a random device; the worklet's
@@ -39,11 +41,21 @@ const LeadSeconds = 0.025; // how far ahead of the mix a change is placed
 const LeadLowSeconds = 0.005; // below this the page's clock runs slow: the offset moves
 const LeadHighSeconds = 0.045; // above this it runs fast
 const CatchUpSeconds = 0.4; // further behind than this the music has not been running
-// While the music's first seconds are heard, a device that is slow to start (its clock not
-// yet running while the show's goes on) delays the whole music rather than skipping its
-// beginning; only a context held for longer than this catches up.
+// Until the music's first seconds are heard, a context that is slow to start delays the whole
+// music rather than skipping its beginning; only one held for longer than StartSlackSeconds
+// catches up. Held (waiting for a gesture, suspended) means its clock stood still while this
+// thread went on hearing the page's stamps at their pace. An engine that is slow to start
+// stops this whole thread instead: WebKitGTK, on a loaded machine of two cores, was seen to
+// stand for 5 s after the music's first quantum, then hand over the page's stamps at once and
+// render the missed time in a burst, with the music in step again after it. So a lag no hold
+// explains delays the music, up to SlowStartSeconds.
 const StartSeconds = 2;
 const StartSlackSeconds = 1.5;
+const SlowStartSeconds = 10;
+// Two stamps further apart on this thread's own clock than this were not heard at the page's
+// pace (40 ms while the context is held): the thread itself stood between them. Stamps handed
+// over at once were not heard at its pace either.
+const HeldStampMilliseconds = 250;
 // Mixed unheard in one quantum while catching up: about 1.5 ms of a desktop core at 22000 Hz,
 // where the mixer runs some 500 times as fast as the music plays.
 const CatchUpFramesPerQuantum = 16384;
@@ -69,6 +81,9 @@ class TovraMusic extends AudioWorkletProcessor {
     this.seekFrames = Math.round(o.rate * SeekSeconds);
     this.startFrames = Math.round(o.rate * StartSeconds);
     this.startSlack = Math.round(o.rate * StartSlackSeconds);
+    this.slowStart = Math.round(o.rate * SlowStartSeconds);
+    this.held = 0; // frames of the show this context's clock stood still for, lately
+    this.lastWall = 0; // this thread's clock (ms) at the newest stamp
     this.heard = 0; // frames mixed to be heard
     this.mix = null;
     this.views = null; // planar() keeps them
@@ -126,6 +141,14 @@ class TovraMusic extends AudioWorkletProcessor {
   // while the worklet was not yet there (REPLAYED), which are as old as that wait.
   receive(m) {
     if (!m.replayed) {
+      const wall = Date.now();
+      if (!this.last || currentFrame !== this.last.at) {
+        this.held = 0;
+      } else if (wall - this.lastWall < HeldStampMilliseconds) {
+        // As far as this thread's clock went on too: stamps handed over at once add nothing.
+        this.held += Math.max(0, Math.min(m.s - this.last.s, ((wall - this.lastWall) * this.rate) / 1000));
+      }
+      this.lastWall = wall;
       this.last = { s: m.s, at: currentFrame };
     }
     if (m.kind === 'clock') {
@@ -226,7 +249,10 @@ class TovraMusic extends AudioWorkletProcessor {
       return false;
     }
     const behind = this.behind();
-    const limit = this.heard < this.startFrames ? this.startSlack : this.catchUpLead;
+    let limit = this.catchUpLead;
+    if (this.heard < this.startFrames) {
+      limit = this.held > this.startSlack ? this.startSlack : this.slowStart;
+    }
     if (this.catching || behind > limit) {
       this.catching = behind > this.lead;
       return this.catching;

@@ -57,6 +57,10 @@ async function makeWorklet(mixerOptions) {
   const scope = {
     currentFrame: 0,
     currentTime: 0,
+    // The audio thread's own clock: it goes on with the context's, and where a test says so,
+    // without it (a context held, a thread that stood still).
+    wallMs: 0,
+    Date: { now: () => scope.wallMs },
     console,
     Math,
     Promise,
@@ -90,7 +94,15 @@ async function makeWorklet(mixerOptions) {
         heard.right.push(...right);
         scope.currentFrame += QUANTUM;
         scope.currentTime = scope.currentFrame / RATE;
+        scope.wallMs += (QUANTUM / RATE) * 1000;
       }
+    },
+    // N quanta rendered at once, as an engine catching up after it stood still: the context's
+    // clock runs on, this thread's hardly.
+    burst(n) {
+      const wall = scope.wallMs;
+      this.run(n);
+      scope.wallMs = wall + n * 0.01;
     },
     scope,
   };
@@ -133,10 +145,11 @@ test('changes keep their order when the page sends them late', async () => {
   assert.ok(w.mixer.volumes[1].at >= w.mixer.volumes[0].at);
 });
 
-// Held: the page's clock goes on (stamps every 20 ms of the show) and changes are made, the
-// context renders nothing; then it runs. Short holds are mixed through, each change at its
-// own frame; long ones are sought past, the changes made meanwhile taken before the music
-// is heard. Either way the music is back in step within half a second, with no gap after.
+// Held: the page's clock goes on (stamps every 20 ms of the show, heard as they come) and
+// changes are made, the context renders nothing; then it runs. Short holds are mixed
+// through, each change at its own frame; long ones are sought past, the changes made
+// meanwhile taken before the music is heard. Either way the music is back in step within
+// half a second, with no gap after.
 test('a context held while the show goes on is back in step within 0.5 s, whatever the hold', async () => {
   const HOLDS = [
     { name: '3 s, at the start', seconds: 3, playedFirst: 0, sought: false },
@@ -153,6 +166,7 @@ test('a context held while the show goes on is back in step within 0.5 s, whatev
     const to = from + hold.seconds * RATE;
     const change = from + Math.round(hold.seconds * RATE * 0.75);
     for (let s = from; s <= to; s += RATE / 50) {
+      w.scope.wallMs += 20;
       w.send({ kind: 'clock', s });
       if (s <= change && s + RATE / 50 > change) w.send({ kind: 'volumes', s: change, volumes: [200, 200, 200, 200] });
     }
@@ -236,8 +250,8 @@ test("quanta rendered without the node at the music's start delay it", async () 
 });
 
 // The mixer ready before the page's first stamp has reached it (the worklet's messages come
-// late on a loaded machine), and the show already further on than the start allows.
-test("nothing is heard before the page's first stamp, so a catch-up at the start cuts off no blip", async () => {
+// late on a loaded machine), and the show already further on than a held context may be.
+test("nothing is heard before the page's first stamp, so the start is never a blip", async () => {
   const w = await makeWorklet();
   w.run(3);
   assert.ok(w.heard.left.every((x) => x === 0), 'silent before the first stamp');
@@ -273,6 +287,66 @@ test('a device slow to start delays the music rather than skipping its beginning
   w.run(40);
   const lead = w.mixer.volumes[0].at - sentAt;
   assert.ok(Math.abs(lead - LEAD) <= QUANTUM, `a change made then lands ${lead} frames later`);
+});
+
+// An engine that stands still after the music's first quanta (this thread with it), then
+// hands over the page's stamps at once and renders the time it missed in a burst, as
+// WebKitGTK did on a loaded machine of two cores: the music goes on from where it was, without
+// a skip, and is in step with the show once the burst is over. The same lag from a context
+// that was held while this thread heard the stamps at their pace is caught up.
+test('an engine that stands still at the start delays the music; a held context catches up', async () => {
+  const CASES = [
+    { name: 'stood 3 s after 4 quanta', heardFirst: 4, seconds: 3, held: false },
+    { name: 'stood 5 s before the first quantum', heardFirst: 0, seconds: 5, held: false },
+    { name: 'held 3 s after 4 quanta', heardFirst: 4, seconds: 3, held: true },
+  ];
+  for (const c of CASES) {
+    const w = await makeWorklet();
+    // The page's clock here is this thread's: the show's frame now.
+    const show = () => Math.round((w.scope.wallMs * RATE) / 1000);
+    w.send({ kind: 'clock', s: 0 });
+    w.run(c.heardFirst);
+    if (c.held) {
+      // Stamps heard every 40 ms, as the page sends them to a context that is not running.
+      for (let t = 0; t < c.seconds * 1000; t += 40) {
+        w.scope.wallMs += 40;
+        w.send({ kind: 'clock', s: show() });
+      }
+    } else {
+      // The stamps of 250 ms each, handed over at once when the thread goes on; then the
+      // burst, the page's stamps coming in between, until the context's clock is back.
+      const stamps = [];
+      for (let t = 0; t < c.seconds * 1000; t += 250) {
+        w.scope.wallMs += 250;
+        stamps.push(show());
+      }
+      for (const s of stamps) w.send({ kind: 'clock', s });
+      for (let q = 0; w.scope.currentFrame < show(); q++) {
+        w.burst(1);
+        if (q % 20 === 19) w.send({ kind: 'clock', s: show() });
+      }
+    }
+    for (let q = 0; q < Math.round(RATE / QUANTUM); q++) {
+      if (q % 40 === 0) w.send({ kind: 'clock', s: show() });
+      w.run(1);
+    }
+    const first = w.heard.left.indexOf(0.5);
+    const music = w.heard.right.slice(first);
+    const skips = (frames) => frames.filter((x, i) => i > 0 && x !== frames[i - 1] + 1).length;
+    if (c.held) {
+      // Silent while it catches up, then on from where the show is.
+      assert.equal(skips(music.slice(-RATE / 2)), 0, `${c.name}: no skip once back`);
+    } else {
+      assert.equal(music[0], 0, `${c.name}: the music starts at its first frame`);
+      assert.equal(skips(music), 0, `${c.name}: and goes on without a skip`);
+      assert.ok(w.heard.left.slice(first).every((x) => x === 0.5), `${c.name}: without a gap`);
+    }
+    assert.ok(w.heard.left.slice(-RATE / 2).every((x) => x === 0.5), `${c.name}: heard at the end`);
+    // In step: the music where the show is, and a change made now a lead on.
+    w.send({ kind: 'clock', s: show() });
+    assert.ok(Math.abs(music.at(-1) + 1 - show()) <= 2 * QUANTUM, `${c.name}: the music at ${music.at(-1) + 1}, the show at ${show()}`);
+    assert.ok(Math.abs(w.node.behind() - LEAD) <= 2 * QUANTUM, `${c.name}: the lead ${w.node.behind()}`);
+  }
 });
 
 test('a page clock running fast or slow moves the lead back into its window, with no gap', async () => {

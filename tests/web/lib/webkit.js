@@ -112,17 +112,34 @@ async function openWebKitShow(url, { display, env = {}, viewport = { width: 960,
       return reply.json;
     };
     // The window's frame and toolbar are outside the page: grow the window by what it lacks.
+    // The page sees a new size only some time after the driver has answered (over a second on
+    // a loaded machine of two cores, where a fixed 200 ms left the toolbar's 38 px off the
+    // page's height), so each step is taken from a size that has moved and then held.
+    const inner = async () => JSON.parse(await run('JSON.stringify([window.innerWidth, window.innerHeight])'));
+    const settled = async (from) => {
+      let last = await inner();
+      let since = Date.now();
+      const end = since + 10000;
+      while (Date.now() < end && ((from && last.join() === from.join()) || Date.now() - since < 300)) {
+        await new Promise((r) => setTimeout(r, 50));
+        const now = await inner();
+        if (now.join() !== last.join()) [last, since] = [now, Date.now()];
+      }
+      return last;
+    };
     await command(base, 'POST', route('/window/rect'), { x: 0, y: 0, width: viewport.width, height: viewport.height });
     await command(base, 'POST', route('/url'), { url });
-    for (let attempt = 0; attempt < 3; attempt++) {
-      const inner = JSON.parse(await run('JSON.stringify([window.innerWidth, window.innerHeight])'));
-      if (inner[0] === viewport.width && inner[1] === viewport.height) break;
+    let size = await settled(null);
+    for (let attempt = 0; attempt < 5 && (size[0] !== viewport.width || size[1] !== viewport.height); attempt++) {
       const rect = await command(base, 'GET', route('/window/rect'));
       await command(base, 'POST', route('/window/rect'), {
-        width: rect.width + viewport.width - inner[0],
-        height: rect.height + viewport.height - inner[1],
+        width: rect.width + viewport.width - size[0],
+        height: rect.height + viewport.height - size[1],
       });
-      await new Promise((r) => setTimeout(r, 200));
+      size = await settled(size);
+    }
+    if (size[0] !== viewport.width || size[1] !== viewport.height) {
+      throw new Error(`the page is ${size.join('x')}, not ${viewport.width}x${viewport.height}, after five resizes of its window`);
     }
     for (const { fn, arg } of [{ fn: consoleWatch }, ...init]) await run(`JSON.stringify((${fn.toString()})(${JSON.stringify(arg)}) ?? null)`);
     const page = new DrivenPage({
