@@ -122,6 +122,11 @@ test('the fade at Esc is heard to its end before the context closes', { timeout:
   assert.ok(heard.beforeDb > -30, `the music plays before Esc (${heard.beforeDb.toFixed(1)} dBFS)`);
   assert.ok(heard.last > heard.atEsc, 'the fade is heard after Esc');
   assertFadeEnd(heard);
+  // The music in step with the show at its end: a start delayed (as a stalled audio thread
+  // delays it) and never brought back in step would end the fade that much after the program.
+  // Seen from -56 to +22 ms, on an idle machine and beside stress-ng alike.
+  assert.ok(Math.abs(plainFadeEnd) <= ms(150),
+    `the fade ends ${(plainFadeEnd / RATE * 1000).toFixed(0)} ms from the program's end, more than 150 ms`);
   assert.ok(heard.tailDb <= -60, `the last 20 ms before the close are at ${heard.tailDb.toFixed(1)} dBFS`);
   assertNoGap(heard, heard.first, heard.last - ms(100), 'in the music');
   assert.deepEqual(log.errors, []);
