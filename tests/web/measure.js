@@ -6,7 +6,7 @@
 // each viewport given (by default 960x720 and 1920x1080, in one run).
 //
 //   node tests/web/measure.js [--native DIR] [--web DIR] [--viewport WxH[,WxH...]] [--idle SECONDS]
-//                             [--video-only]
+//                             [--rounds N] [--video-only]
 //
 // Beside the page's figures stand the browser's own: a bare canvas of the page's size,
 // stretched as the page's is and put whole at every animation frame, and a bare audio
@@ -28,7 +28,7 @@ const { pathToFileURL } = require('node:url');
 const { execFileSync } = require('node:child_process');
 
 function options() {
-  const o = { viewport: '960x720,1920x1080', idle: 10 };
+  const o = { viewport: '960x720,1920x1080', idle: 10, rounds: 1 };
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; i++) {
     const [name, inline] = argv[i].split('=', 2);
@@ -37,15 +37,16 @@ function options() {
     else if (name === '--web') process.env.TOVRA_WEB_BUILD = value();
     else if (name === '--viewport') o.viewport = value();
     else if (name === '--idle') o.idle = Number(value());
+    else if (name === '--rounds') o.rounds = Number(value());
     else if (name === '--video-only') o.videoOnly = true;
     else {
-      console.error('usage: measure.js [--native DIR] [--web DIR] [--viewport WxH[,WxH...]] [--idle SECONDS] [--video-only]');
+      console.error('usage: measure.js [--native DIR] [--web DIR] [--viewport WxH[,WxH...]] [--idle SECONDS] [--rounds N] [--video-only]');
       process.exit(64);
     }
   }
   const sizes = o.viewport.split(',').map((v) => /^(\d+)x(\d+)$/.exec(v));
-  if (sizes.some((m) => !m) || !(o.idle > 0)) {
-    console.error(`measure.js: bad --viewport ${o.viewport} or --idle ${o.idle}`);
+  if (sizes.some((m) => !m) || !(o.idle > 0) || !(Number.isInteger(o.rounds) && o.rounds >= 1)) {
+    console.error(`measure.js: bad --viewport ${o.viewport}, --idle ${o.idle} or --rounds ${o.rounds}`);
     process.exit(64);
   }
   o.viewports = sizes.map((m) => ({ width: Number(m[1]), height: Number(m[2]) }));
@@ -346,7 +347,11 @@ async function main() {
   const bare = await launch({ extraArgs: ['--autoplay-policy=no-user-gesture-required'] });
   const results = [];
   try {
-    for (const viewport of o.viewports) results.push({ viewport, ...(await measureAt(browser, bare, viewport, o, recording)) });
+    for (const viewport of o.viewports) {
+      const rounds = [];
+      for (let k = 0; k < o.rounds; k++) rounds.push(await measureAt(browser, bare, viewport, o, recording));
+      results.push({ viewport, rounds });
+    }
     await measureVideo(browser);
   } finally {
     await browser.close();
@@ -355,26 +360,49 @@ async function main() {
   const f = (x) => `${x.toFixed(1)}%`.padStart(7);
   console.log('\nsummary (per cent of one core; the show with music without the wait on page 1):');
   console.log('  viewport    open   show: renderer  +GPU   page 1: renderer  quiet   bare canvas: renderer  +GPU   bare audio');
-  for (const r of results) {
-    console.log(`  ${`${r.viewport.width}x${r.viewport.height}`.padEnd(10)} ${`${r.open.toFixed(0)} ms`.padStart(6)}` +
+  const row = (label, r) =>
+    console.log(`  ${label.padEnd(10)} ${`${r.open.toFixed(0)} ms`.padStart(6)}` +
       `        ${f(r.show.renderer)} ${f(r.show.renderer + r.show.gpu)}           ${f(r.pageOne.renderer)} ${f(r.pageOneQuiet.renderer)}` +
       `                ${f(r.bareCanvas.renderer)} ${f(r.bareCanvas.renderer + r.bareCanvas.gpu)}      ${f(r.bareAudio.renderer)}`);
+  for (const { viewport, rounds } of results) {
+    const at = `${viewport.width}x${viewport.height}`;
+    rounds.forEach((r, k) => row(rounds.length > 1 ? `${at} #${k + 1}` : at, r));
+    if (rounds.length > 1) row(`${at} med`, medianOf(rounds));
   }
   // The page's goals, each against the floor this run measured beside it.
   const said = (met) => (met ? 'met' : 'MISSED');
   console.log('\ngoals:');
   console.log(`  the page at most ${MostPageBytes} bytes: ${size} bytes, ${said(size <= MostPageBytes)}`);
-  for (const r of results) {
-    const at = `${r.viewport.width}x${r.viewport.height}`;
-    const over = (a, b) => `${(a - b).toFixed(1)} points`;
-    console.log(`  ${at}: the dialogue within ${MostOpenMs} ms: ${r.open.toFixed(0)} ms, ${said(r.open <= MostOpenMs)}`);
-    console.log(`  ${at}: the show's renderer at most 2 points over the bare canvas: ` +
-      `${over(r.show.renderer, r.bareCanvas.renderer)}, ${said(r.show.renderer <= r.bareCanvas.renderer + 2)}`);
-    console.log(`  ${at}: page 1 at most 1 point over the bare worklet: ` +
-      `${over(r.pageOne.renderer, r.bareAudio.renderer)}, ${said(r.pageOne.renderer <= r.bareAudio.renderer + 1)}`);
-    console.log(`  ${at}: the show's GPU process no more than the bare canvas's: ${r.show.gpu.toFixed(1)}% ` +
-      `against ${r.bareCanvas.gpu.toFixed(1)}%, ${said(r.show.gpu <= r.bareCanvas.gpu)}`);
+  // With several rounds, each figure is the median of the rounds' own: the page and its floor
+  // are measured side by side in a round, so the page's excess over the floor is taken round
+  // by round before its median is. The floors alone move by 3 points from one run to the next.
+  if (o.rounds > 1) console.log(`  (medians of ${o.rounds} rounds; the excesses over the floors taken round by round)`);
+  for (const { viewport, rounds } of results) {
+    const at = `${viewport.width}x${viewport.height}`;
+    const points = (x) => `${x.toFixed(1)} points`;
+    const open = median(rounds.map((r) => r.open));
+    const showOver = median(rounds.map((r) => r.show.renderer - r.bareCanvas.renderer));
+    const pageOneOver = median(rounds.map((r) => r.pageOne.renderer - r.bareAudio.renderer));
+    const gpuOver = median(rounds.map((r) => r.show.gpu - r.bareCanvas.gpu));
+    console.log(`  ${at}: the dialogue within ${MostOpenMs} ms: ${open.toFixed(0)} ms, ${said(open <= MostOpenMs)}`);
+    console.log(`  ${at}: the show's renderer at most 2 points over the bare canvas: ${points(showOver)}, ${said(showOver <= 2)}`);
+    console.log(`  ${at}: page 1 at most 1 point over the bare worklet: ${points(pageOneOver)}, ${said(pageOneOver <= 1)}`);
+    console.log(`  ${at}: the show's GPU process no more than the bare canvas's: ${points(gpuOver)} over, ${said(gpuOver <= 0)}`);
   }
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+// The rounds' results with every number the median of that number over the rounds.
+function medianOf(rounds) {
+  const of = (values) => (typeof values[0] === 'number' ? median(values)
+    : Object.fromEntries(Object.keys(values[0]).filter((key) => typeof values[0][key] !== 'string')
+      .map((key) => [key, of(values.map((v) => v[key]))])));
+  return of(rounds);
 }
 
 main().catch((error) => {
