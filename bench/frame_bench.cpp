@@ -1,6 +1,7 @@
 // Scaling a refresh to a host's frame: the recordings' RGB frame, the browser canvas's RGBA
-// frame and the window surface's 32-bit pixels, for a graphics picture (each row of 200 shown
-// twice) and a text picture, at the window's default size and at full HD.
+// frame and its pre-scaled rows, and the window surface's 32-bit pixels, for a graphics
+// picture (each row of 200 shown twice) and a text picture, at the window's default size and
+// at full HD.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,6 +60,17 @@ void Rgba(benchmark::State& state, const Picture* picture, int width, int height
     }
 }
 
+// The browser canvas's part of a refresh that changed every scan line: the picture enlarged
+// by whole factors into RGBA (the browser stretches the rest of the way).
+void CanvasRows(benchmark::State& state, const Picture* picture, int width, int height) {
+    const Prescale p = PrescaleFor(picture->Width, picture->Height, width, height);
+    std::vector<uint8_t> canvas(static_cast<size_t>(p.Width) * p.Height * 4);
+    for (auto _ : state) {
+        PrescaleRowsRgba(*picture, p, 0, picture->Height, canvas.data());
+        benchmark::DoNotOptimize(canvas.data());
+    }
+}
+
 // The window's surface: 32-bit pixels 0x00RRGGBB, rows a little longer than the frame, as
 // SDL's surfaces may have them.
 void Window(benchmark::State& state, const Picture* picture, int width, int height) {
@@ -82,6 +94,9 @@ const int Registered = [] {
             benchmark::RegisterBenchmark((name + "/rgb").c_str(), Rgb, picture, s.Width, s.Height)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark((name + "/rgba").c_str(), Rgba, picture, s.Width, s.Height)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((name + "/canvas-rows").c_str(), CanvasRows, picture,
+                                         s.Width, s.Height)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark((name + "/window").c_str(), Window, picture, s.Width,
                                          s.Height)

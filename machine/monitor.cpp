@@ -9,6 +9,7 @@
 // a settle costs in proportion to the memory the operation touched.
 #include "machine/monitor.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,13 @@ SeenState Seen;
 bool MonitorSettleWanted = true;
 uint64_t ShownCount = 0;
 bool PictureStale = true;
+int StaleFirst = 0, StaleLast = PictureLines;
+
+void StalePicture() {
+    PictureStale = true;
+    StaleFirst = 0;
+    StaleLast = PictureLines;
+}
 
 namespace {
 
@@ -344,6 +352,37 @@ bool ScanWatch(int b, const Watch& w, bool check, MemoryScan& scan) {
     return changed;
 }
 
+// Marks stale the scan lines on which bytes FIRST..LAST of buffer B are shown, as the seen
+// geometry scans them out: display row R shows the RowWidth() bytes from R * RowBytes on (of
+// each plane, in the planes' buffer), on RowHeight lines. A geometry whose rows wrap around
+// the end of memory, or all start at one place, stales the whole picture.
+void StaleBytes(int b, uint32_t first, uint32_t last) {
+    const ScanGeometry& g = Seen.Geometry;
+    if (g.View != (b == 0 ? ScanGeometry::Linear : ScanGeometry::Planar)) {
+        return; // the text, or the other buffer, is shown
+    }
+    if (b == 1) {
+        first /= 4; // the planes' bytes of one offset lie side by side
+        last /= 4;
+    }
+    const uint32_t rows = static_cast<uint32_t>(g.Rows()), width = g.RowWidth();
+    const uint32_t pitch = static_cast<uint32_t>(g.RowBytes);
+    if (pitch == 0 || (rows - 1) * pitch + width > 0x10000) {
+        StalePicture();
+        return;
+    }
+    // The first row that ends at FIRST or after it, and the last that starts at LAST or
+    // before it.
+    const uint32_t top = first + 1 > width ? (first + 1 - width + pitch - 1) / pitch : 0;
+    const uint32_t bottom = std::min(last / pitch, rows - 1);
+    if (top > bottom) {
+        return; // between two rows, or below the last
+    }
+    const int height = g.RowHeight;
+    StaleFirst = std::min(StaleFirst, static_cast<int>(top) * height);
+    StaleLast = std::max(StaleLast, std::min(static_cast<int>(bottom + 1) * height, PictureLines));
+}
+
 // Folds the watched changes into the seen state. With CHECK it first looks for a change to a
 // shown byte that is still pending, and finding one folds nothing and returns false: the
 // refresh must then show the state before this operation. Bytes that were not changed are
@@ -365,9 +404,10 @@ bool FoldMemory(bool check) {
             }
         }
     }
-    if (scan.Visible) {
-        PictureStale = true;
-    }
+    // Whatever is folded in is stale where it is shown, once a shown byte has changed (or
+    // the picture was stale already and nothing was looked at).
+    const bool stale = known || scan.Visible;
+    PictureStale = PictureStale || stale;
     MemoryPending = MemoryPending || scan.PendingAfter;
     // What was folded reaches the shown state at the next refresh.
     for (int b = 0; b < Buffers; ++b) {
@@ -388,6 +428,9 @@ bool FoldMemory(bool check) {
                 }
             }
             AddRange(Folded[b], w.First, w.Last());
+            if (stale) {
+                StaleBytes(b, w.First, w.Last());
+            }
         }
         Watched[b].clear();
     }
@@ -398,7 +441,7 @@ bool FoldMemory(bool check) {
 void SetGeometry(const ScanGeometry& g) {
     Seen.Geometry = g;
     ComputeShownMasks(g);
-    PictureStale = true;
+    StalePicture();
 }
 
 void UpdateDacPending(const ScanGeometry& g) {
@@ -418,7 +461,7 @@ void Fold(const ScanGeometry& g, bool geometryChanged) {
     DacWatched = false;
     if (dacChanged) {
         std::memcpy(Seen.Dac, Vga.Dac, sizeof Seen.Dac);
-        PictureStale = true;
+        StalePicture();
     }
     if (dacChanged || geometryChanged) {
         UpdateDacPending(g);
@@ -431,7 +474,7 @@ void Fold(const ScanGeometry& g, bool geometryChanged) {
     // it whole against what the monitor last saw of it.
     if (std::memcmp(Vga.Text, Seen.Text, sizeof Seen.Text) != 0) {
         std::memcpy(Seen.Text, Vga.Text, sizeof Seen.Text);
-        PictureStale = true;
+        StalePicture();
     }
     TextPending = std::memcmp(Seen.Text, Shown.Text, sizeof Seen.Text) != 0;
     // The cursor only marks a place: it moves with the text and blinks on its own, so a
@@ -443,7 +486,7 @@ void Fold(const ScanGeometry& g, bool geometryChanged) {
         Seen.CursorColumn = Vga.CursorColumn;
         Seen.CursorStart = start;
         Seen.CursorEnd = end;
-        PictureStale = true;
+        StalePicture();
     }
 }
 
@@ -576,7 +619,7 @@ bool MonitorPending() {
 void MonitorShown() {
     ++ShownCount;
     if (Seen.Geometry.View == ScanGeometry::Text && (ShownCount % 16) == 0) {
-        PictureStale = true; // the cursor or blinking text turns on or off
+        StalePicture(); // the cursor or blinking text turns on or off
     }
     Shown.Geometry = Seen.Geometry;
     std::memcpy(Shown.Dac, Seen.Dac, sizeof Shown.Dac);
@@ -621,5 +664,5 @@ void MonitorReset() {
     std::memcpy(Shown.Dac, Seen.Dac, sizeof Shown.Dac);
     std::memcpy(Shown.Text, Seen.Text, sizeof Shown.Text);
     MemoryPending = DacPending = TextPending = false;
-    PictureStale = true;
+    StalePicture();
 }

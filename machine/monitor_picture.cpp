@@ -1,6 +1,7 @@
 // The picture of one refresh, scanned out of the seen state as the VGA does it: 400 scan
 // lines, graphics rows repeated for their scan lines, text in 9x16 cells through the
 // attribute palette, every colour through the DAC.
+#include <algorithm>
 #include <cstring>
 
 #include "machine/monitor.h"
@@ -11,7 +12,8 @@
 namespace {
 
 Picture Shown;
-uint64_t RenderedBlink = ~0ull; // the blink phase the text picture was drawn in
+uint64_t RenderedBlink = ~0ull;  // the blink phase the text picture was drawn in
+PictureRenders Renders{0, 0, 0}; // the renders so far, and what the last one drew
 
 struct Rgb8 {
     uint8_t R, G, B;
@@ -22,8 +24,14 @@ Rgb8 DacColour(int entry) {
     return {DacTo8(c[0]), DacTo8(c[1]), DacTo8(c[2])};
 }
 
-void RenderGraphics() {
+// Scan lines FIRST .. LAST - 1 drawn again, widened to whole rows, and to all of them over a
+// picture of another size; FIRST and LAST become the lines drawn.
+void RenderGraphics(int& first, int& last) {
     const ScanGeometry& g = Seen.Geometry;
+    if (Shown.Width != 320 || Shown.Height != 400) {
+        first = 0; // the lines of another picture
+        last = 400;
+    }
     Shown.Width = 320;
     Shown.Height = 400;
     Rgb8 colour[256];
@@ -31,7 +39,9 @@ void RenderGraphics() {
         colour[e] = DacColour(e);
     }
     const int rowBytes = 320 * 3;
-    for (int line = 0; line < 400; line += g.RowHeight) {
+    first = std::min(first / g.RowHeight * g.RowHeight, last);
+    int line = first;
+    for (; line < last; line += g.RowHeight) {
         uint32_t start = static_cast<uint32_t>((line / g.RowHeight) * g.RowBytes);
         uint8_t* out = Shown.Rgb + line * rowBytes;
         for (int x = 0; x < 320; ++x) {
@@ -46,6 +56,7 @@ void RenderGraphics() {
             std::memcpy(out + repeat * rowBytes, out, rowBytes);
         }
     }
+    last = std::max(first, std::min(line, 400));
 }
 
 // Blink clocks: the cursor turns every 16 refreshes, blinking text every 32.
@@ -102,11 +113,22 @@ const Picture& MonitorPicture() {
     if (PictureStale || (text && blink != RenderedBlink)) {
         if (text) {
             RenderText();
+            Renders.First = 0;
+            Renders.Last = PictureLines;
         } else {
-            RenderGraphics();
+            Renders.First = StaleFirst;
+            Renders.Last = StaleLast;
+            RenderGraphics(Renders.First, Renders.Last);
         }
+        ++Renders.Count;
         RenderedBlink = blink;
         PictureStale = false;
+        StaleFirst = PictureLines; // nothing stale
+        StaleLast = 0;
     }
     return Shown;
+}
+
+const PictureRenders& MonitorPictureRenders() {
+    return Renders;
 }

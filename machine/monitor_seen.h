@@ -29,8 +29,15 @@ struct SeenState {
 extern SeenState Seen;
 // Refreshes shown since the reset: the blink clock of the text cursor and blinking text.
 extern uint64_t ShownCount;
-// Set whenever the seen state changes; the picture is rendered again on the next request.
+// Set whenever the seen state changes; the picture is rendered again on the next request,
+// its scan lines StaleFirst .. StaleLast - 1: those that a change of video memory reached,
+// all of them after any other change.
 extern bool PictureStale;
+extern int StaleFirst, StaleLast;
+// The scan lines of a picture.
+constexpr int PictureLines = 400;
+// Marks the whole picture stale.
+void StalePicture();
 
 // The geometry the registers select now.
 ScanGeometry CurrentGeometry();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "hosts/common/frame_scale.h"
@@ -120,36 +121,43 @@ TEST(Prescale, FactorsFollowTheAreasRectangle) {
 }
 
 // Every pixel becomes an exact block of its own colour; the RGBA rows are the RGB frame's
-// with opaque alpha, and rows outside the scan lines asked for keep what they held.
+// with opaque alpha, and rows outside the scan lines asked for keep what they held. The areas
+// give every factor from 1 to 5 across (the first four have copies of their own), and 9.
 TEST(Prescale, PixelsBecomeExactBlocks) {
-    for (int pictureWidth : {320, 720}) {
-        auto picture = SplitPicture(pictureWidth);
-        for (int y = 0; y < 400; ++y) {
-            picture->Rgb[(y * pictureWidth + y % pictureWidth) * 3 + 1] ^= 0x5A; // not uniform
-        }
-        const Prescale p = PrescaleFor(pictureWidth, 400, 1920, 1080);
-        std::vector<uint8_t> rgb(static_cast<size_t>(p.Width) * p.Height * 3);
-        PrescaleFrame(*picture, p, rgb.data());
-        for (int y = 0; y < p.Height; ++y) {
-            for (int x = 0; x < p.Width; ++x) {
-                const uint8_t* got = rgb.data() + (static_cast<size_t>(y) * p.Width + x) * 3;
-                const uint8_t* want =
-                    picture->Rgb + ((y / p.FactorY) * pictureWidth + x / p.FactorX) * 3;
-                ASSERT_TRUE(std::equal(got, got + 3, want))
-                    << pictureWidth << ": " << x << "," << y;
+    const std::pair<int, int> areas[] = {{640, 480}, {960, 720}, {1920, 1080}, {3840, 2160}};
+    for (auto [areaWidth, areaHeight] : areas) {
+        for (int pictureWidth : {320, 720}) {
+            auto picture = SplitPicture(pictureWidth);
+            for (int y = 0; y < 400; ++y) {
+                picture->Rgb[(y * pictureWidth + y % pictureWidth) * 3 + 1] ^= 0x5A; // not uniform
             }
-        }
-        std::vector<uint8_t> rgba(static_cast<size_t>(p.Width) * p.Height * 4, 0x77);
-        PrescaleRowsRgba(*picture, p, 100, 150, rgba.data());
-        for (int y = 0; y < p.Height; ++y) {
-            const bool put = y >= 100 * p.FactorY && y < 150 * p.FactorY;
-            for (int x = 0; x < p.Width; ++x) {
-                const uint8_t* got = rgba.data() + (static_cast<size_t>(y) * p.Width + x) * 4;
-                const uint8_t* rgbPixel = rgb.data() + (static_cast<size_t>(y) * p.Width + x) * 3;
-                const uint8_t want[4] = {rgbPixel[0], rgbPixel[1], rgbPixel[2], 255};
-                const uint8_t untouched[4] = {0x77, 0x77, 0x77, 0x77};
-                ASSERT_TRUE(std::equal(got, got + 4, put ? want : untouched))
-                    << pictureWidth << ": " << x << "," << y;
+            const Prescale p = PrescaleFor(pictureWidth, 400, areaWidth, areaHeight);
+            std::vector<uint8_t> rgb(static_cast<size_t>(p.Width) * p.Height * 3);
+            PrescaleFrame(*picture, p, rgb.data());
+            for (int y = 0; y < p.Height; ++y) {
+                for (int x = 0; x < p.Width; ++x) {
+                    const uint8_t* got = rgb.data() + (static_cast<size_t>(y) * p.Width + x) * 3;
+                    const uint8_t* want =
+                        picture->Rgb + ((y / p.FactorY) * pictureWidth + x / p.FactorX) * 3;
+                    ASSERT_TRUE(std::equal(got, got + 3, want))
+                        << areaWidth << "x" << areaHeight << ", " << pictureWidth << ": " << x
+                        << "," << y;
+                }
+            }
+            std::vector<uint8_t> rgba(static_cast<size_t>(p.Width) * p.Height * 4, 0x77);
+            PrescaleRowsRgba(*picture, p, 100, 150, rgba.data());
+            for (int y = 0; y < p.Height; ++y) {
+                const bool put = y >= 100 * p.FactorY && y < 150 * p.FactorY;
+                for (int x = 0; x < p.Width; ++x) {
+                    const uint8_t* got = rgba.data() + (static_cast<size_t>(y) * p.Width + x) * 4;
+                    const uint8_t* rgbPixel =
+                        rgb.data() + (static_cast<size_t>(y) * p.Width + x) * 3;
+                    const uint8_t want[4] = {rgbPixel[0], rgbPixel[1], rgbPixel[2], 255};
+                    const uint8_t untouched[4] = {0x77, 0x77, 0x77, 0x77};
+                    ASSERT_TRUE(std::equal(got, got + 4, put ? want : untouched))
+                        << areaWidth << "x" << areaHeight << ", " << pictureWidth << ": " << x
+                        << "," << y;
+                }
             }
         }
     }

@@ -469,6 +469,87 @@ TEST_F(MonitorTest, TheCursorBlinksAsAnUnderline) {
     EXPECT_EQ(TextPixel(x, top + 13), BlackRgb);
 }
 
+// The browser host puts to its canvas only the scan lines a render drew: every change that
+// reaches the picture must be drawn by a render, and the lines it leaves out must be as they
+// were. While nothing changes, nothing is drawn.
+TEST_F(MonitorTest, ARenderDrawsEveryLineThatChanged) {
+    struct RenderCase {
+        const char* Name;
+        std::function<void()> Mode;
+        std::function<void()> Change;
+        bool Changes;
+        int Most = 0;
+    };
+    const auto textWithCursor = [] {
+        TextMode();
+        Vga.CursorRow = 2;
+        Vga.CursorColumn = 3;
+    };
+    const RenderCase cases[] = {
+        {"nothing", StandardMode, [] {}, false},
+        {"nothing in the text mode", TextMode, [] {}, false},
+        {"a pixel", StandardMode, [] { Poke(5 * 320 + 7, 1); }, true, 2},
+        {"the first pixel", StandardMode, [] { Poke(0, 1); }, true, 2},
+        {"the last pixel", StandardMode, [] { Poke(199 * 320 + 319, 1); }, true, 2},
+        {"a byte after the picture", StandardMode, [] { Poke(64000 + 5, 1); }, false},
+        {"a pixel of the short mode", ShortMode, [] { Poke(99 * 320 + 3, 1); }, true, 4},
+        {"the background's DAC entry", StandardMode, [] { SetDacEntry(0, 63, 0, 0); }, true},
+        {"a planar pixel", PlanarMode, [] { PokePlane(0, 0, 1); }, true, 1},
+        {"the last planar pixel", PlanarMode, [] { PokePlane(3, 399 * 80 + 79, 1); }, true, 1},
+        {"a planar pixel mid-row", PlanarMode, [] { PokePlane(2, 200 * 80 + 40, 1); }, true, 1},
+        {"a glyph", PlanarMode, [] { Glyph(150, 201, 5); }, true, 14},
+        {"a text cell", TextMode, [] { Vga.Text[0] = 0x0741; }, true},
+        {"the mode", StandardMode, TextMode, true},
+        {"the cursor's blink", textWithCursor,
+         [] {
+             for (int i = 0; i < 16; ++i) {
+                 HostAwaitRefresh();
+             }
+         },
+         true},
+    };
+    for (const RenderCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Enter(c.Mode);
+        const Picture& before = MonitorPicture();
+        const int width = before.Width, height = before.Height;
+        const std::vector<uint8_t> kept(before.Rgb, before.Rgb + width * height * 3);
+        const uint64_t count = MonitorPictureRenders().Count;
+        c.Change();
+        MonitorSettle();
+        const Picture& after = MonitorPicture();
+        const PictureRenders renders = MonitorPictureRenders();
+        const bool same = after.Width == width && after.Height == height &&
+                          std::equal(kept.begin(), kept.end(), after.Rgb);
+        EXPECT_EQ(!same, c.Changes) << "the case changes the picture, or not, as it says";
+        if (renders.Count == count) {
+            EXPECT_TRUE(same) << "the picture changed with no render";
+            continue;
+        }
+        EXPECT_TRUE(c.Changes) << "a render where nothing changed";
+        ASSERT_EQ(renders.Count, count + 1);
+        ASSERT_TRUE(0 <= renders.First && renders.First <= renders.Last && renders.Last <= 400);
+        if (after.Width != width) {
+            EXPECT_EQ(renders.First, 0);
+            EXPECT_EQ(renders.Last, 400);
+            continue;
+        }
+        if (c.Most > 0) {
+            EXPECT_LE(renders.Last - renders.First, c.Most);
+        }
+        const size_t rowBytes = static_cast<size_t>(width) * 3;
+        for (int line = 0; line < height; ++line) {
+            if (line < renders.First || line >= renders.Last) {
+                ASSERT_TRUE(std::equal(after.Rgb + line * rowBytes,
+                                       after.Rgb + (line + 1) * rowBytes,
+                                       kept.begin() + line * rowBytes))
+                    << "line " << line << " changed, lines " << renders.First << " .. "
+                    << renders.Last - 1 << " drawn";
+            }
+        }
+    }
+}
+
 TEST_F(MonitorTest, AttributeBit7BlinksTheCharacterNotTheBackground) {
     Enter(TextMode);
     Vga.Text[0] = 0x9E00 | 0xDB; // blinking yellow block on blue

@@ -364,6 +364,22 @@ Prescale PrescaleFor(int pictureWidth, int pictureHeight, int width, int height)
 
 namespace {
 
+// One scan line of WIDTH pixels at IN enlarged across into AT, N bytes a pixel (4: alpha
+// 255), each pixel FACTOR times. F is FACTOR when the caller knows it (then the copies are
+// unrolled; 0 for any other): the browser host runs this on every changed row of every
+// refresh, mostly at factors 1 to 4.
+template <int N, int F> void EnlargeRow(const uint8_t* in, int width, int factor, uint8_t* at) {
+    const int copies = F > 0 ? F : factor;
+    for (int x = 0; x < width; ++x, in += 3) {
+        // The pixel is put together once and stored whole (one 32-bit store a copy with
+        // four bytes a pixel).
+        const uint8_t pixel[4] = {in[0], in[1], in[2], 255};
+        for (int k = 0; k < copies; ++k, at += N) {
+            std::memcpy(at, pixel, N);
+        }
+    }
+}
+
 // Scan lines FIRST .. LAST - 1 enlarged, N bytes a pixel (4: alpha 255): each pixel repeated
 // FactorX times across, each row FactorY times down.
 template <int N>
@@ -378,15 +394,23 @@ void Enlarge(const Picture& picture, const Prescale& p, int first, int last, uin
     for (int y = first; y < last; ++y) {
         const uint8_t* in = picture.Rgb + static_cast<size_t>(y) * picture.Width * 3;
         uint8_t* row = out + static_cast<size_t>(y) * p.FactorY * stride;
-        uint8_t* at = row;
-        for (int x = 0; x < picture.Width; ++x, in += 3) {
-            // The pixel is put together once and stored whole (one 32-bit store a copy with
-            // four bytes a pixel): the browser host runs this on every changed row of every
-            // refresh.
-            const uint8_t pixel[4] = {in[0], in[1], in[2], 255};
-            for (int k = 0; k < p.FactorX; ++k, at += N) {
-                std::memcpy(at, pixel, N);
-            }
+        // Direct calls, each inlined: no indirect call in the browser host's refresh, which its
+        // waits' instrumentation would have to be ready to unwind through.
+        switch (p.FactorX) {
+        case 1:
+            EnlargeRow<N, 1>(in, picture.Width, 1, row);
+            break;
+        case 2:
+            EnlargeRow<N, 2>(in, picture.Width, 2, row);
+            break;
+        case 3:
+            EnlargeRow<N, 3>(in, picture.Width, 3, row);
+            break;
+        case 4:
+            EnlargeRow<N, 4>(in, picture.Width, 4, row);
+            break;
+        default:
+            EnlargeRow<N, 0>(in, picture.Width, p.FactorX, row);
         }
         for (int k = 1; k < p.FactorY; ++k) {
             std::memcpy(row + k * stride, row, stride);

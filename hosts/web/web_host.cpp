@@ -37,11 +37,12 @@ const double Start = emscripten_get_now();
 
 // The page's area in device pixels: the picture's 4:3 rectangle is placed in it.
 int AreaWidth = 0, AreaHeight = 0;
-// The last picture a refresh showed, and what the canvas holds: that picture at the whole
-// pre-scale for the area (the browser stretches it linearly onto the 4:3 rectangle, which
-// is the rest of the frame scaling). The canvas is put to only where the picture changed.
-Picture LastShown;
-bool HaveShown = false;
+// The picture the last refresh showed (the monitor's own, which changes only when a refresh
+// asks for it), and what the canvas holds: that picture at the whole pre-scale for the area
+// (the browser stretches it linearly onto the 4:3 rectangle, which is the rest of the frame
+// scaling). The canvas is put to only where a render drew the picture again.
+const Picture* LastShown = nullptr;
+uint64_t LastShownRenders = 0; // MonitorPictureRenders().Count when it was shown
 std::vector<uint8_t> Rgba;
 Prescale CanvasScale{0, 0, 0, 0};
 uint64_t Refreshes = 0;
@@ -54,10 +55,11 @@ double RefreshPeriod = 1e6 / 60;
 // Puts scan lines FIRST .. LAST - 1 of the last picture to the canvas, or all of them when
 // the canvas's size or place changes; the bars around it are the page's black.
 void Draw(int first, int last) {
-    if (!HaveShown) {
+    if (!LastShown) {
         return;
     }
-    const Prescale scale = PrescaleFor(LastShown.Width, LastShown.Height, AreaWidth, AreaHeight);
+    const Picture& shown = *LastShown;
+    const Prescale scale = PrescaleFor(shown.Width, shown.Height, AreaWidth, AreaHeight);
     if (scale.Width <= 0) {
         return;
     }
@@ -65,38 +67,29 @@ void Draw(int first, int last) {
         Rgba.resize(static_cast<size_t>(scale.Width) * scale.Height * 4);
         CanvasScale = scale;
         first = 0;
-        last = LastShown.Height;
+        last = shown.Height;
     }
-    PrescaleRowsRgba(LastShown, scale, first, last, Rgba.data());
+    PrescaleRowsRgba(shown, scale, first, last, Rgba.data());
     const FitRect fit = FitFourThree(AreaWidth, AreaHeight);
     web_put_picture(Rgba.data(), scale.Width, scale.Height, first * scale.FactorY,
                     (last - first) * scale.FactorY, fit.X, fit.Y, fit.W, fit.H);
 }
 
-// One refresh: what changed in the monitor's picture goes to the canvas. A refresh that
-// changed nothing puts nothing, so the browser has no new frame to composite.
+// One refresh: what the monitor drew again goes to the canvas. A refresh that drew nothing
+// puts nothing, so the browser has no new frame to composite.
 void Present() {
     const Picture& picture = MonitorPicture();
-    const size_t rowBytes = static_cast<size_t>(picture.Width) * 3;
+    const PictureRenders& renders = MonitorPictureRenders();
     int first = 0, last = picture.Height;
-    if (HaveShown && picture.Width == LastShown.Width && picture.Height == LastShown.Height) {
-        auto same = [&](int y) {
-            return std::memcmp(picture.Rgb + y * rowBytes, LastShown.Rgb + y * rowBytes,
-                               rowBytes) == 0;
-        };
-        while (first < last && same(first)) {
-            ++first;
-        }
-        while (last > first && same(last - 1)) {
-            --last;
-        }
+    if (LastShown && renders.Count == LastShownRenders) {
+        first = last; // not drawn again since: the canvas has it
+    } else if (LastShown && renders.Count == LastShownRenders + 1) {
+        first = renders.First; // the rest is as the canvas has it
+        last = renders.Last;
     }
+    LastShown = &picture;
+    LastShownRenders = renders.Count;
     if (first < last) {
-        LastShown.Width = picture.Width;
-        LastShown.Height = picture.Height;
-        std::memcpy(LastShown.Rgb + first * rowBytes, picture.Rgb + first * rowBytes,
-                    (last - first) * rowBytes);
-        HaveShown = true;
         Draw(first, last);
     }
     MonitorShown();
@@ -213,7 +206,7 @@ EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
     AreaWidth = width;
     AreaHeight = height;
     CanvasScale = Prescale{0, 0, 0, 0}; // the canvas may be new or cleared: all of it again
-    Draw(0, LastShown.Height);
+    Draw(0, LastShown ? LastShown->Height : 0);
 }
 
 } // extern "C"

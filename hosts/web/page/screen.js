@@ -12,7 +12,8 @@ var TovraScreen = (function () {
   const context = canvas.getContext('2d', { alpha: false });
   let ready = false;
   let deviceWidth = 0, deviceHeight = 0;
-  let placement = '';
+  let placed = {}; // the canvas's device-pixel rectangle on the stage, as last set
+  let picture = null; // { buffer, rgba, image }: putPicture's ImageData
 
   function fit(width, height) {
     if (width < 1 || height < 1 || (width === deviceWidth && height === deviceHeight)) {
@@ -92,16 +93,20 @@ var TovraScreen = (function () {
       canvas.height = height;
     }
     const dpr = window.devicePixelRatio || 1;
-    const place = [x, y, w, h].map((v) => `${v / dpr}px`);
-    const joined = place.join();
-    if (joined !== placement) {
-      placement = joined;
+    if (x !== placed.x || y !== placed.y || w !== placed.w || h !== placed.h || dpr !== placed.dpr) {
+      placed = { x, y, w, h, dpr };
       const style = canvas.style;
-      [style.left, style.top, style.width, style.height] = place;
+      [style.left, style.top, style.width, style.height] = [x, y, w, h].map((v) => `${v / dpr}px`);
     }
     if (rows > 0) {
-      const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba + top * width * 4, rows * width * 4);
-      context.putImageData(new ImageData(pixels, width, rows), 0, top);
+      // The whole picture is one ImageData over the program's memory, made again only when
+      // the picture's place or size or the memory itself changes; a refresh puts its rows.
+      const p = picture;
+      if (!p || p.buffer !== HEAPU8.buffer || p.rgba !== rgba || p.image.width !== width || p.image.height !== height) {
+        const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+        picture = { buffer: HEAPU8.buffer, rgba, image: new ImageData(pixels, width, height) };
+      }
+      context.putImageData(picture.image, 0, 0, 0, top, width, rows);
     }
   }
 
