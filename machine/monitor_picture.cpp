@@ -14,6 +14,7 @@ namespace {
 Picture Shown;
 uint64_t RenderedBlink = ~0ull;  // the blink phase the text picture was drawn in
 PictureRenders Renders{0, 0, 0}; // the renders so far, and what the last one drew
+ScanGeometry DrawnGeometry;      // the geometry the graphics picture was last drawn in
 
 struct Rgb8 {
     uint8_t R, G, B;
@@ -24,39 +25,52 @@ Rgb8 DacColour(int entry) {
     return {DacTo8(c[0]), DacTo8(c[1]), DacTo8(c[2])};
 }
 
-// Scan lines FIRST .. LAST - 1 drawn again, widened to whole rows, and to all of them over a
-// picture of another size; FIRST and LAST become the lines drawn.
+// Scan lines FIRST .. LAST - 1 drawn again, widened to whole rows (to all of them over a
+// picture of another size or geometry); FIRST and LAST become the lines that changed. Each
+// row is drawn aside first and put only where it differs: a change of video memory often
+// rewrites more than it changes (a whole screen blitted for a sprite that moved), and what
+// did not change costs the host nothing.
 void RenderGraphics(int& first, int& last) {
     const ScanGeometry& g = Seen.Geometry;
-    if (Shown.Width != 320 || Shown.Height != 400) {
-        first = 0; // the lines of another picture
+    const bool all = Shown.Width != 320 || Shown.Height != 400 || !(DrawnGeometry == g);
+    if (all) {
+        first = 0;
         last = 400;
+        Shown.Width = 320;
+        Shown.Height = 400;
+        DrawnGeometry = g;
     }
-    Shown.Width = 320;
-    Shown.Height = 400;
     Rgb8 colour[256];
     for (int e = 0; e < 256; ++e) {
         colour[e] = DacColour(e);
     }
     const int rowBytes = 320 * 3;
-    first = std::min(first / g.RowHeight * g.RowHeight, last);
-    int line = first;
-    for (; line < last; line += g.RowHeight) {
+    int changedFirst = 400, changedLast = 0;
+    uint8_t drawn[rowBytes];
+    for (int line = first / g.RowHeight * g.RowHeight; line < last; line += g.RowHeight) {
         uint32_t start = static_cast<uint32_t>((line / g.RowHeight) * g.RowBytes);
-        uint8_t* out = Shown.Rgb + line * rowBytes;
         for (int x = 0; x < 320; ++x) {
             uint8_t index = g.View == ScanGeometry::Linear
                                 ? Seen.Linear[(start + x) & 0xFFFF]
                                 : Seen.Planes[PlaneByte(x & 3, (start + x / 4) & 0xFFFF)];
-            out[3 * x] = colour[index].R;
-            out[3 * x + 1] = colour[index].G;
-            out[3 * x + 2] = colour[index].B;
+            drawn[3 * x] = colour[index].R;
+            drawn[3 * x + 1] = colour[index].G;
+            drawn[3 * x + 2] = colour[index].B;
         }
-        for (int repeat = 1; repeat < g.RowHeight && line + repeat < 400; ++repeat) {
-            std::memcpy(out + repeat * rowBytes, out, rowBytes);
+        // The lines of a row are always drawn together, so its first stands for them all.
+        uint8_t* out = Shown.Rgb + line * rowBytes;
+        if (!all && std::memcmp(out, drawn, rowBytes) == 0) {
+            continue;
         }
+        const int end = std::min(line + g.RowHeight, 400);
+        for (int at = line; at < end; ++at) {
+            std::memcpy(Shown.Rgb + at * rowBytes, drawn, rowBytes);
+        }
+        changedFirst = std::min(changedFirst, line);
+        changedLast = end;
     }
-    last = std::max(first, std::min(line, 400));
+    first = std::min(changedFirst, changedLast);
+    last = changedLast;
 }
 
 // Blink clocks: the cursor turns every 16 refreshes, blinking text every 32.

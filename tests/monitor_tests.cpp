@@ -550,6 +550,23 @@ TEST_F(MonitorTest, ARenderDrawsEveryLineThatChanged) {
     }
 }
 
+// A render draws only the rows that differ, judging a row by its first line: after a change
+// of row height every line is drawn, or lines of the old rows would stay.
+TEST_F(MonitorTest, ANewRowHeightDrawsEveryLine) {
+    Enter(StandardMode);
+    Poke(320, 1); // row 1: scan lines 2 and 3
+    const std::vector<uint8_t> ink = ShownPixel(0, 2);
+    HostAwaitRefresh();
+    ShortMode(); // row 0 is scan lines 0 to 3
+    Poke(0, 0);
+    Poke(320, 0);
+    const std::vector<uint8_t> black = ShownPixel(0, 0);
+    ASSERT_NE(ink, black);
+    for (int line = 1; line < 8; ++line) {
+        EXPECT_EQ(ShownPixel(0, line), black) << "scan line " << line;
+    }
+}
+
 TEST_F(MonitorTest, AttributeBit7BlinksTheCharacterNotTheBackground) {
     Enter(TextMode);
     Vga.Text[0] = 0x9E00 | 0xDB; // blinking yellow block on blue
