@@ -40,22 +40,33 @@ void RenderGraphics(int& first, int& last) {
         Shown.Height = 400;
         DrawnGeometry = g;
     }
-    Rgb8 colour[256];
+    // Each entry's colour as the bytes R, G, B (and one more) in memory: a pixel is one
+    // 4-byte store, its fourth byte overwritten by the next pixel's (or left in the spare
+    // byte after the row).
+    uint8_t colour[256][4];
     for (int e = 0; e < 256; ++e) {
-        colour[e] = DacColour(e);
+        const Rgb8 c = DacColour(e);
+        colour[e][0] = c.R;
+        colour[e][1] = c.G;
+        colour[e][2] = c.B;
+        colour[e][3] = 0;
     }
     const int rowBytes = 320 * 3;
     int changedFirst = 400, changedLast = 0;
-    uint8_t drawn[rowBytes];
+    uint8_t drawn[rowBytes + 1];
     for (int line = first / g.RowHeight * g.RowHeight; line < last; line += g.RowHeight) {
-        uint32_t start = static_cast<uint32_t>((line / g.RowHeight) * g.RowBytes);
+        const uint32_t start = static_cast<uint32_t>((line / g.RowHeight) * g.RowBytes) & 0xFFFF;
+        // A row's 320 pixels lie side by side in memory (the planes' bytes of one offset are
+        // neighbours) unless the row wraps around the end of memory.
+        const uint8_t* row = g.View == ScanGeometry::Linear ? Seen.Linear + start
+                                                            : Seen.Planes + PlaneByte(0, start);
+        const bool wraps = start + g.RowWidth() > 0x10000;
         for (int x = 0; x < 320; ++x) {
-            uint8_t index = g.View == ScanGeometry::Linear
+            uint8_t index = !wraps ? row[x]
+                            : g.View == ScanGeometry::Linear
                                 ? Seen.Linear[(start + x) & 0xFFFF]
                                 : Seen.Planes[PlaneByte(x & 3, (start + x / 4) & 0xFFFF)];
-            drawn[3 * x] = colour[index].R;
-            drawn[3 * x + 1] = colour[index].G;
-            drawn[3 * x + 2] = colour[index].B;
+            std::memcpy(drawn + 3 * x, colour[index], 4);
         }
         // The lines of a row are always drawn together, so its first stands for them all.
         uint8_t* out = Shown.Rgb + line * rowBytes;

@@ -567,6 +567,36 @@ TEST_F(MonitorTest, ANewRowHeightDrawsEveryLine) {
     }
 }
 
+// Rows that wrap around the end of video memory, with an Offset of 255: in the linear view
+// (2040 bytes a row) row 32 starts at byte 65280 and shows byte 44 at its pixel 300; in the
+// planar view (510 bytes of each plane a row) row 257 starts at byte 65534 and shows byte 0
+// of plane 0 at its pixel 8. Row 0 shows the same bytes at pixels 44 and 0.
+TEST_F(MonitorTest, ARowWrapsAroundTheEndOfMemory) {
+    struct WrapCase {
+        const char* Name;
+        std::function<void()> Mode;
+        std::function<void()> Ink;
+        int X0, X, Line;
+    };
+    const WrapCase cases[] = {
+        {"linear", StandardMode, [] { Poke(44, 1); }, 44, 300, 64},
+        {"planar", PlanarMode, [] { PokePlane(0, 0, 1); }, 0, 8, 257},
+    };
+    for (const WrapCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Enter(c.Mode);
+        SetDacEntry(1, 63, 63, 63);
+        PortOutWord(0x3D4, 0xFF13);
+        const std::vector<uint8_t> black = ShownPixel(c.X, c.Line);
+        c.Ink();
+        const std::vector<uint8_t> ink = ShownPixel(c.X0, 0);
+        ASSERT_NE(ink, black);
+        EXPECT_EQ(ShownPixel(c.X, c.Line), ink);
+        EXPECT_EQ(ShownPixel(c.X - 1, c.Line), black);
+        EXPECT_EQ(ShownPixel(c.X + 1, c.Line), black);
+    }
+}
+
 TEST_F(MonitorTest, AttributeBit7BlinksTheCharacterNotTheBackground) {
     Enter(TextMode);
     Vga.Text[0] = 0x9E00 | 0xDB; // blinking yellow block on blue

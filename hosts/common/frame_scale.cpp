@@ -3,6 +3,7 @@
 // then filtered linearly to the final size. Everything is integer arithmetic with 8-bit
 // weights, so the same picture gives the same frame on every machine and in every format.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -371,11 +372,21 @@ namespace {
 template <int N, int F> void EnlargeRow(const uint8_t* in, int width, int factor, uint8_t* at) {
     const int copies = F > 0 ? F : factor;
     for (int x = 0; x < width; ++x, in += 3) {
-        // The pixel is put together once and stored whole (one 32-bit store a copy with
-        // four bytes a pixel).
-        const uint8_t pixel[4] = {in[0], in[1], in[2], 255};
-        for (int k = 0; k < copies; ++k, at += N) {
-            std::memcpy(at, pixel, N);
+        if constexpr (N == 4) {
+            // The pixel is put together once as the word of its four bytes in memory and
+            // stored whole, one store a copy (bytes put one by one are not joined into one
+            // store by every compiler: the browser's is one that does not).
+            const uint32_t word =
+                std::endian::native == std::endian::little
+                    ? in[0] | in[1] << 8 | in[2] << 16 | 0xFFu << 24
+                    : static_cast<uint32_t>(in[0]) << 24 | in[1] << 16 | in[2] << 8 | 0xFFu;
+            for (int k = 0; k < copies; ++k, at += 4) {
+                std::memcpy(at, &word, 4);
+            }
+        } else {
+            for (int k = 0; k < copies; ++k, at += N) {
+                std::memcpy(at, in, N);
+            }
         }
     }
 }
