@@ -55,14 +55,15 @@ void MonitorShown();
 // (the state as of the last settle).
 const Picture& MonitorPicture();
 // How many times MonitorPicture has drawn its picture afresh, and which scan lines the last
-// time drew: FIRST .. LAST - 1, all of them when the picture's size changed; the other lines
-// are as the render before left them. While the count stays, the picture stays the same.
+// time changed: FIRST .. LAST - 1 (all of them when the picture's size or geometry changed);
+// the other lines are as the render before left them. While the count stays, the picture
+// stays the same.
 struct PictureRenders {
     uint64_t Count;
     int First, Last;
 };
 // Called by the browser host after MonitorPicture, which puts to its canvas only what a
-// render drew.
+// render changed.
 const PictureRenders& MonitorPictureRenders();
 // Called by VgaReset, the adapter's power-on (and by the tests that fill video memory first);
 // the monitor as after power-on: the adapter's present state seen, nothing pending.
