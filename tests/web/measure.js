@@ -20,7 +20,9 @@
 //
 // CPU is DevTools' Performance.getMetrics ProcessTime (CPU seconds of the renderer process
 // that hosts the page, all of its threads: the program, its audio worklet, raster) over
-// its Timestamp; the GPU and browser processes (SystemInfo.getProcessInfo) are shown beside.
+// its Timestamp; the GPU and browser processes (SystemInfo.getProcessInfo) are shown beside,
+// and on Linux the renderer's threads one by one (main, compositor, thread pool, audio
+// worklet, audio output), from /proc.
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -117,33 +119,80 @@ async function bareCost(browser, viewport, kind, sizes, seconds) {
 }
 
 // A sampler of the page's renderer process time (DevTools' Performance metrics) and of the
-// GPU and browser processes' (SystemInfo), with the time they were taken at.
+// GPU and browser processes' (SystemInfo), with the time they were taken at; and, where the
+// system shows them (Linux's /proc), the CPU seconds of each of the renderer's threads by
+// name, so that a figure over its floor shows where it goes.
 async function cpuMeter(browser, context, page) {
   const devtools = await context.newCDPSession(page);
   await devtools.send('Performance.enable');
   const system = await browser.newBrowserCDPSession();
+  let pid = null;
   return async () => {
     const { metrics } = await devtools.send('Performance.getMetrics');
     const m = Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
     const { processInfo } = await system.send('SystemInfo.getProcessInfo');
     const cpuOf = (type) => processInfo.filter((p) => p.type === type).reduce((s, p) => s + p.cpuTime, 0);
-    return { time: m.Timestamp, renderer: m.ProcessTime, gpu: cpuOf('GPU'), browser: cpuOf('browser') };
+    // The page's renderer: the one whose CPU time is the page's own.
+    if (pid === null) {
+      const renderers = processInfo.filter((p) => p.type === 'renderer');
+      renderers.sort((a, b) => Math.abs(a.cpuTime - m.ProcessTime) - Math.abs(b.cpuTime - m.ProcessTime));
+      pid = renderers.length ? renderers[0].id : 0;
+    }
+    return { time: m.Timestamp, renderer: m.ProcessTime, gpu: cpuOf('GPU'), browser: cpuOf('browser'), threads: threadTimes(pid) };
   };
 }
 
-function difference(a, b) {
-  return { time: b.time - a.time, renderer: b.renderer - a.renderer, gpu: b.gpu - a.gpu, browser: b.browser - a.browser };
+// What the threads of process PID are called on the page's side of the figures.
+const THREAD_NAMES = { Compositor: 'compositor', ThreadPoolForeg: 'thread pool', 'Realtime AudioW': 'audio worklet', AudioOutputDevi: 'audio output' };
+
+// CPU seconds of each thread of process PID by name (the main thread as "main"), from
+// /proc; empty where there is none.
+function threadTimes(pid) {
+  const times = {};
+  const ticks = 100; // USER_HZ, the unit of /proc's times on every Linux
+  let tasks = [];
+  try {
+    tasks = fs.readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return times;
+  }
+  for (const task of tasks) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const name = task === String(pid) ? 'main' : THREAD_NAMES[comm] || 'other';
+      times[name] = (times[name] || 0) + (Number(fields[11]) + Number(fields[12])) / ticks;
+    } catch {
+      // the thread has ended
+    }
+  }
+  return times;
 }
 
-// Shares of one core: { renderer, gpu, browser } in per cent of the span's time.
+// B - A, field by field (the threads name by name).
+function difference(a, b) {
+  const threads = {};
+  for (const name of new Set([...Object.keys(a.threads || {}), ...Object.keys(b.threads || {})])) {
+    threads[name] = ((b.threads || {})[name] || 0) - ((a.threads || {})[name] || 0);
+  }
+  return { time: b.time - a.time, renderer: b.renderer - a.renderer, gpu: b.gpu - a.gpu, browser: b.browser - a.browser, threads };
+}
+
+// Shares of one core: { renderer, gpu, browser, threads } in per cent of the span's time.
 function shares(d) {
   const pct = (x) => (100 * x) / d.time;
-  return { renderer: pct(d.renderer), gpu: pct(d.gpu), browser: pct(d.browser), seconds: d.time };
+  const threads = Object.fromEntries(Object.entries(d.threads || {}).map(([name, t]) => [name, pct(t)]));
+  return { renderer: pct(d.renderer), gpu: pct(d.gpu), browser: pct(d.browser), seconds: d.time, threads };
 }
 
 function said(s) {
+  const order = ['main', 'compositor', 'thread pool', 'audio worklet', 'audio output', 'other'];
+  const threads = order.filter((name) => s.threads && s.threads[name] > 0.05)
+    .map((name) => `${name} ${s.threads[name].toFixed(1)}%`).join(', ');
   return `renderer ${s.renderer.toFixed(1)}% of one core over ${s.seconds.toFixed(1)} s ` +
-    `(GPU process ${s.gpu.toFixed(1)}%, browser process ${s.browser.toFixed(1)}%)`;
+    `(GPU process ${s.gpu.toFixed(1)}%, browser process ${s.browser.toFixed(1)}%)` +
+    (threads ? `; its threads: ${threads}` : '');
 }
 
 const OPENINGS = 6;
@@ -233,12 +282,7 @@ async function measureAt(browser, bare, viewport, o, recording) {
   const showEnd = await sample();
   // The show without the measured wait on page 1.
   const whole = difference(showStart, showEnd);
-  const played = {
-    time: whole.time - wait.time,
-    renderer: whole.renderer - wait.renderer,
-    gpu: whole.gpu - wait.gpu,
-    browser: whole.browser - wait.browser,
-  };
+  const played = difference(wait, whole);
   result.show = shares(played);
   console.log(`the show with music (${RATE} Hz), "y" to the closing line, without the wait on page 1: ${said(result.show)}`);
 
@@ -389,6 +433,18 @@ async function main() {
     console.log(`  ${at}: page 1 at most 1 point over the bare worklet: ${points(pageOneOver)}, ${said(pageOneOver <= 1)}`);
     console.log(`  ${at}: the show's GPU process no more than the bare canvas's: ${points(gpuOver)} over, ${said(gpuOver <= 0)}`);
   }
+  // Where the renderer's time goes, thread by thread (where the system tells).
+  for (const { viewport, rounds } of results) {
+    const m = medianOf(rounds);
+    const threads = (s) => Object.entries(s.threads || {}).filter(([, v]) => v > 0.05)
+      .map(([name, v]) => `${name} ${v.toFixed(1)}%`).join(', ');
+    if (!threads(m.show)) continue;
+    console.log(`\nthe renderer's threads at ${viewport.width}x${viewport.height}${rounds.length > 1 ? ' (medians)' : ''}:`);
+    console.log(`  the show:          ${threads(m.show)}`);
+    console.log(`  page 1:            ${threads(m.pageOne)}`);
+    console.log(`  the bare canvas:   ${threads(m.bareCanvas)}`);
+    console.log(`  the bare worklet:  ${threads(m.bareAudio)}`);
+  }
 }
 
 function median(values) {
@@ -400,7 +456,8 @@ function median(values) {
 // The rounds' results with every number the median of that number over the rounds.
 function medianOf(rounds) {
   const of = (values) => (typeof values[0] === 'number' ? median(values)
-    : Object.fromEntries(Object.keys(values[0]).filter((key) => typeof values[0][key] !== 'string')
+    : Object.fromEntries(Object.keys(values[0])
+      .filter((key) => typeof values[0][key] !== 'string' && values.every((v) => typeof v[key] === typeof values[0][key]))
       .map((key) => [key, of(values.map((v) => v[key]))])));
   return of(rounds);
 }
