@@ -32,12 +32,12 @@ Rgb8 DacColour(int entry) {
 // did not change costs the host nothing.
 void RenderGraphics(int& first, int& last) {
     const ScanGeometry& g = Seen.Geometry;
-    const bool all = Shown.Width != 320 || Shown.Height != 400 || !(DrawnGeometry == g);
+    const bool all = Shown.Width != 320 || Shown.Height != PictureLines || !(DrawnGeometry == g);
     if (all) {
         first = 0;
-        last = 400;
+        last = PictureLines;
         Shown.Width = 320;
-        Shown.Height = 400;
+        Shown.Height = PictureLines;
         DrawnGeometry = g;
     }
     // Each entry's colour as the bytes R, G, B (and one more) in memory: a pixel is one
@@ -52,7 +52,7 @@ void RenderGraphics(int& first, int& last) {
         colour[e][3] = 0;
     }
     const int rowBytes = 320 * 3;
-    int changedFirst = 400, changedLast = 0;
+    int changedFirst = PictureLines, changedLast = 0;
     uint8_t drawn[rowBytes + 1];
     for (int line = first / g.RowHeight * g.RowHeight; line < last; line += g.RowHeight) {
         const uint32_t start = static_cast<uint32_t>((line / g.RowHeight) * g.RowBytes) & 0xFFFF;
@@ -73,7 +73,7 @@ void RenderGraphics(int& first, int& last) {
         if (!all && std::memcmp(out, drawn, rowBytes) == 0) {
             continue;
         }
-        const int end = std::min(line + g.RowHeight, 400);
+        const int end = std::min(line + g.RowHeight, PictureLines);
         for (int at = line; at < end; ++at) {
             std::memcpy(Shown.Rgb + at * rowBytes, drawn, rowBytes);
         }
@@ -94,7 +94,7 @@ bool BlinkingTextOn() {
 
 void RenderText() {
     Shown.Width = 720;
-    Shown.Height = 400;
+    Shown.Height = PictureLines;
     Rgb8 colour[16];
     for (int i = 0; i < 16; ++i) {
         colour[i] = DacColour(AttributePalette[i]);

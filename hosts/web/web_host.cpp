@@ -6,7 +6,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "hosts/common/frame_scale.h"
