@@ -12,7 +12,9 @@
 // stretched as the page's is and put whole at every animation frame, and a bare audio
 // worklet at the show's mixing rate that plays silence. They are what the browser costs
 // for a picture that changes at every refresh and for a sound that plays, whatever the page
-// does, and so the floor under the page's figures on this machine.
+// does, and so the floor under the page's figures on this machine. A third page plays the
+// show's music and nothing else, through the page's own worklet and mixer: what the music
+// costs by itself, so that the show's figure can be read without it.
 //
 // Then the video made in the page (tovrainv-video.js, as the maker page makes it: 720x540 at
 // 30 fps, each text page held 5 s) beside the capture tool's --video of the same size and
@@ -91,7 +93,38 @@ window.start = async () => {
   return context.state;
 };
 </script>`;
-  return `<!doctype html><html><body style="margin:0;background:#000">${kind === 'canvas' ? canvas : silence}</body></html>`;
+  const body = { canvas, audio: silence, music: kind === 'music' ? musicPage(rate) : '' }[kind];
+  return `<!doctype html><html><body style="margin:0;background:#000">${body}</body></html>`;
+}
+
+// The script of a page that plays the show's music at RATE Hz as the show's page does (the
+// mixer's glue and hosts/web/worklet.js in the worklet, the mixer's WebAssembly compiled in
+// the window and handed over, the show's clock told every 250 ms) and draws nothing.
+function musicPage(rate) {
+  const { repoRoot, nativeBuild, webBuild } = require('./lib/reference');
+  const source = fs.readFileSync(path.join(webBuild, 'tovrainv-mix.js'), 'utf8') +
+    fs.readFileSync(path.join(repoRoot, 'hosts', 'web', 'worklet.js'), 'utf8');
+  const wasm = fs.readFileSync(path.join(webBuild, 'tovrainv-mix.wasm')).toString('base64');
+  const music = fs.readFileSync(path.join(nativeBuild, 'tovra.mod')).toString('base64');
+  return `<script>
+const bytes = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+window.start = async () => {
+  const context = new AudioContext({ sampleRate: ${rate} });
+  await context.audioWorklet.addModule('data:text/javascript;base64,' + btoa(${JSON.stringify(source)}));
+  const node = new AudioWorkletNode(context, 'tovra-music', { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+    processorOptions: { rate: ${rate}, wasm: await WebAssembly.compile(bytes('${wasm}')), module: bytes('${music}'), loop: true,
+      volumes: [64, 64, 64, 64] } });
+  node.connect(context.destination);
+  const ready = new Promise((resolve) => { node.port.onmessage = (e) => { if (e.data.kind !== 'status') resolve(e.data.kind); }; });
+  const started = performance.now();
+  const clock = () => node.port.postMessage({ kind: 'clock', s: Math.floor(((performance.now() - started) * ${rate}) / 1000) });
+  clock();
+  setInterval(clock, 250);
+  await context.resume();
+  const said = await ready;
+  return said === 'ready' ? context.state : 'mixer ' + said;
+};
+</script>`;
 }
 
 // Renderer and GPU process CPU of a bare page (barePage's KIND and SIZES) over SECONDS.
@@ -103,7 +136,7 @@ async function bareCost(browser, viewport, kind, sizes, seconds) {
     const page = await context.newPage();
     const meter = await cpuMeter(browser, context, page);
     await page.goto(pathToFileURL(file).href);
-    if (kind === 'audio') {
+    if (kind !== 'canvas') {
       // A bare page has had no gesture; the browser is launched to let it sound anyway.
       const state = await page.evaluate(() => window.start());
       if (state !== 'running') throw new Error(`the bare audio context is ${state}`);
@@ -334,6 +367,8 @@ async function measureAt(browser, bare, viewport, o, recording) {
     `${canvas.cssWidth}x${canvas.cssHeight} and put whole at every animation frame: ${said(result.bareCanvas)}`);
   result.bareAudio = shares(await bareCost(bare, viewport, 'audio', { rate: RATE }, o.idle));
   console.log(`the browser's own: a bare audio worklet at ${RATE} Hz playing silence: ${said(result.bareAudio)}`);
+  result.music = shares(await bareCost(bare, viewport, 'music', { rate: RATE }, o.idle));
+  console.log(`the show's music alone, mixed in the page's worklet at ${RATE} Hz, nothing drawn: ${said(result.music)}`);
   return result;
 }
 
@@ -403,11 +438,12 @@ async function main() {
   }
   const f = (x) => `${x.toFixed(1)}%`.padStart(7);
   console.log('\nsummary (per cent of one core; the show with music without the wait on page 1):');
-  console.log('  viewport    open   show: renderer  +GPU   page 1: renderer  quiet   bare canvas: renderer  +GPU   bare audio');
+  console.log('  viewport    open   show: renderer  +GPU   page 1: renderer  quiet   bare canvas: renderer  +GPU   bare audio   music alone');
   const row = (label, r) =>
     console.log(`  ${label.padEnd(10)} ${`${r.open.toFixed(0)} ms`.padStart(6)}` +
       `        ${f(r.show.renderer)} ${f(r.show.renderer + r.show.gpu)}           ${f(r.pageOne.renderer)} ${f(r.pageOneQuiet.renderer)}` +
-      `                ${f(r.bareCanvas.renderer)} ${f(r.bareCanvas.renderer + r.bareCanvas.gpu)}      ${f(r.bareAudio.renderer)}`);
+      `                ${f(r.bareCanvas.renderer)} ${f(r.bareCanvas.renderer + r.bareCanvas.gpu)}      ${f(r.bareAudio.renderer)}` +
+      `       ${f(r.music.renderer)}`);
   for (const { viewport, rounds } of results) {
     const at = `${viewport.width}x${viewport.height}`;
     rounds.forEach((r, k) => row(rounds.length > 1 ? `${at} #${k + 1}` : at, r));
@@ -432,6 +468,12 @@ async function main() {
     console.log(`  ${at}: the show's renderer at most 2 points over the bare canvas: ${points(showOver)}, ${said(showOver <= 2)}`);
     console.log(`  ${at}: page 1 at most 1 point over the bare worklet: ${points(pageOneOver)}, ${said(pageOneOver <= 1)}`);
     console.log(`  ${at}: the show's GPU process no more than the bare canvas's: ${points(gpuOver)} over, ${said(gpuOver <= 0)}`);
+    // Not goals: the same figures with the music's own cost (its worklet and mixer playing
+    // alone) taken off, which is what the program and its pictures cost over the browser's.
+    const showOverBoth = median(rounds.map((r) => r.show.renderer - r.bareCanvas.renderer - r.music.renderer));
+    const pageOneOverMusic = median(rounds.map((r) => r.pageOne.renderer - r.music.renderer));
+    console.log(`  ${at}: (the show's renderer over the bare canvas and the music alone together: ${points(showOverBoth)}; ` +
+      `page 1 over the music alone: ${points(pageOneOverMusic)})`);
   }
   // Where the renderer's time goes, thread by thread (where the system tells).
   for (const { viewport, rounds } of results) {
@@ -444,6 +486,7 @@ async function main() {
     console.log(`  page 1:            ${threads(m.pageOne)}`);
     console.log(`  the bare canvas:   ${threads(m.bareCanvas)}`);
     console.log(`  the bare worklet:  ${threads(m.bareAudio)}`);
+    console.log(`  the music alone:   ${threads(m.music)}`);
   }
 }
 
