@@ -35,10 +35,10 @@ namespace {
 // the page's pump timer (hosts/web/page/audio.js, which the open hands it to) while the
 // program waits and the context runs. The mixer counts the show on by its own frames between
 // two stamps, so a stamp only mends the drift between the page's clock and the device's: at
-// 1500 ppm apart that is under 0.4 ms a quarter second, well inside the lead's window. More
-// often costs messages, and waking a waiting page more often costs a phone its battery, for
-// nothing.
-constexpr uint64_t ClockEveryMicros = 250000;
+// 1500 ppm apart that is 1.5 ms a second, well inside the lead's window. More often costs
+// messages, and waking a page that waits on a text page more often costs a phone its
+// battery, for nothing: each wake of a waiting page costs its main thread some 0.2 ms.
+constexpr uint64_t ClockEveryMicros = 1000000;
 
 bool Open = false;
 uint32_t Rate = 0;

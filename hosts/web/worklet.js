@@ -67,7 +67,7 @@ const CatchUpFramesPerQuantum = 16384;
 // before the row it lands on may sound a little otherwise until the next.
 const SeekSeconds = 30;
 const PieceFrames = 4096; // the mixer's largest piece
-const StatusFrames = 8192; // how often the page hears how the music stands
+const StatusSeconds = 1; // how often the page hears how the music stands: each hearing wakes it
 
 class TovraMusic extends AudioWorkletProcessor {
   constructor(options) {
@@ -79,6 +79,7 @@ class TovraMusic extends AudioWorkletProcessor {
     this.leadHigh = Math.round(o.rate * LeadHighSeconds);
     this.catchUpLead = Math.round(o.rate * CatchUpSeconds);
     this.seekFrames = Math.round(o.rate * SeekSeconds);
+    this.statusFrames = Math.round(o.rate * StatusSeconds);
     this.startFrames = Math.round(o.rate * StartSeconds);
     this.startSlack = Math.round(o.rate * StartSlackSeconds);
     this.slowStart = Math.round(o.rate * SlowStartSeconds);
@@ -291,7 +292,7 @@ class TovraMusic extends AudioWorkletProcessor {
     }
     const catching = this.keepInStep();
     this.sinceStatus += left.length;
-    if (this.sinceStatus >= StatusFrames && this.last) {
+    if (this.sinceStatus >= this.statusFrames && this.last) {
       // Told as this quantum starts, where the changes are placed.
       this.sinceStatus = 0;
       this.port.postMessage({ kind: 'status', pos: this.pos, behind: this.behind(), catching });

@@ -17,7 +17,7 @@ const scripts = ['screen.js', 'audio.js'].map((name) => ({
   source: fs.readFileSync(path.join(pageDir, name), 'utf8'),
 }));
 const RATE = 22000;
-const CLOCK_MS = 250; // the host's cadence, as web_audio.cpp hands it to the open
+const CLOCK_MS = 1000; // the host's cadence, as web_audio.cpp hands it to the open
 
 // Lets every promise settled so far run its handlers.
 const settle = () => new Promise((resolve) => setImmediate(resolve));
@@ -255,7 +255,7 @@ test('a running context hears the clock at the host cadence; suspended, often, a
     await page.clock.advance(ms);
     return page.pumps() - before;
   };
-  assert.equal(await pumpsIn(1000), 1000 / CLOCK_MS, 'running');
+  assert.equal(await pumpsIn(4 * CLOCK_MS), 4, 'running');
   page.contexts[0].become('suspended');
   assert.equal(page.shown.audio, 'suspended');
   // The pause already begun ends at the running cadence's; the stamps come often after it.

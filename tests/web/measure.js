@@ -99,7 +99,7 @@ window.start = async () => {
 
 // The script of a page that plays the show's music at RATE Hz as the show's page does (the
 // mixer's glue and hosts/web/worklet.js in the worklet, the mixer's WebAssembly compiled in
-// the window and handed over, the show's clock told every 250 ms) and draws nothing.
+// the window and handed over, the show's clock told every second) and draws nothing.
 function musicPage(rate) {
   const { repoRoot, nativeBuild, webBuild } = require('./lib/reference');
   const source = fs.readFileSync(path.join(webBuild, 'tovrainv-mix.js'), 'utf8') +
@@ -119,7 +119,7 @@ window.start = async () => {
   const started = performance.now();
   const clock = () => node.port.postMessage({ kind: 'clock', s: Math.floor(((performance.now() - started) * ${rate}) / 1000) });
   clock();
-  setInterval(clock, 250);
+  setInterval(clock, 1000);
   await context.resume();
   const said = await ready;
   return said === 'ready' ? context.state : 'mixer ' + said;
