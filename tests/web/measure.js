@@ -93,19 +93,26 @@ window.start = async () => {
   return context.state;
 };
 </script>`;
-  const body = { canvas, audio: silence, music: kind === 'music' ? musicPage(rate) : '' }[kind];
+  const body = kind === 'canvas' ? canvas : kind === 'audio' ? silence : musicPage(rate);
   return `<!doctype html><html><body style="margin:0;background:#000">${body}</body></html>`;
 }
 
 // The script of a page that plays the show's music at RATE Hz as the show's page does (the
 // mixer's glue and hosts/web/worklet.js in the worklet, the mixer's WebAssembly compiled in
-// the window and handed over, the show's clock told every second) and draws nothing.
+// the window and handed over, the show's clock told every second) and draws nothing. Its
+// files are read once, for every round.
+let musicFiles = null;
 function musicPage(rate) {
-  const { repoRoot, nativeBuild, webBuild } = require('./lib/reference');
-  const source = fs.readFileSync(path.join(webBuild, 'tovrainv-mix.js'), 'utf8') +
-    fs.readFileSync(path.join(repoRoot, 'hosts', 'web', 'worklet.js'), 'utf8');
-  const wasm = fs.readFileSync(path.join(webBuild, 'tovrainv-mix.wasm')).toString('base64');
-  const music = fs.readFileSync(path.join(nativeBuild, 'tovra.mod')).toString('base64');
+  if (!musicFiles) {
+    const { repoRoot, nativeBuild, webBuild } = require('./lib/reference');
+    musicFiles = {
+      source: fs.readFileSync(path.join(webBuild, 'tovrainv-mix.js'), 'utf8') +
+        fs.readFileSync(path.join(repoRoot, 'hosts', 'web', 'worklet.js'), 'utf8'),
+      wasm: fs.readFileSync(path.join(webBuild, 'tovrainv-mix.wasm')).toString('base64'),
+      music: fs.readFileSync(path.join(nativeBuild, 'tovra.mod')).toString('base64'),
+    };
+  }
+  const { source, wasm, music } = musicFiles;
   return `<script>
 const bytes = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
 window.start = async () => {
@@ -219,10 +226,15 @@ function shares(d) {
   return { renderer: pct(d.renderer), gpu: pct(d.gpu), browser: pct(d.browser), seconds: d.time, threads };
 }
 
-function said(s) {
+// The threads of shares S over a twentieth of a point, main first ("" for none).
+function threadsSaid(s) {
   const order = ['main', 'compositor', 'thread pool', 'audio worklet', 'audio output', 'other'];
-  const threads = order.filter((name) => s.threads && s.threads[name] > 0.05)
+  return order.filter((name) => s.threads && s.threads[name] > 0.05)
     .map((name) => `${name} ${s.threads[name].toFixed(1)}%`).join(', ');
+}
+
+function said(s) {
+  const threads = threadsSaid(s);
   return `renderer ${s.renderer.toFixed(1)}% of one core over ${s.seconds.toFixed(1)} s ` +
     `(GPU process ${s.gpu.toFixed(1)}%, browser process ${s.browser.toFixed(1)}%)` +
     (threads ? `; its threads: ${threads}` : '');
@@ -478,15 +490,13 @@ async function main() {
   // Where the renderer's time goes, thread by thread (where the system tells).
   for (const { viewport, rounds } of results) {
     const m = medianOf(rounds);
-    const threads = (s) => Object.entries(s.threads || {}).filter(([, v]) => v > 0.05)
-      .map(([name, v]) => `${name} ${v.toFixed(1)}%`).join(', ');
-    if (!threads(m.show)) continue;
+    if (!threadsSaid(m.show)) continue;
     console.log(`\nthe renderer's threads at ${viewport.width}x${viewport.height}${rounds.length > 1 ? ' (medians)' : ''}:`);
-    console.log(`  the show:          ${threads(m.show)}`);
-    console.log(`  page 1:            ${threads(m.pageOne)}`);
-    console.log(`  the bare canvas:   ${threads(m.bareCanvas)}`);
-    console.log(`  the bare worklet:  ${threads(m.bareAudio)}`);
-    console.log(`  the music alone:   ${threads(m.music)}`);
+    console.log(`  the show:          ${threadsSaid(m.show)}`);
+    console.log(`  page 1:            ${threadsSaid(m.pageOne)}`);
+    console.log(`  the bare canvas:   ${threadsSaid(m.bareCanvas)}`);
+    console.log(`  the bare worklet:  ${threadsSaid(m.bareAudio)}`);
+    console.log(`  the music alone:   ${threadsSaid(m.music)}`);
   }
 }
 
